@@ -9,7 +9,19 @@
 
 namespace netprep {
 
-template <typename T, void (*Close)(T)>
+// What "no handle" is for a kind of handle. Most APIs report failure with a
+// null handle; CreateFile and FindFirstFile use INVALID_HANDLE_VALUE, and an
+// owner that took the wrong one would close a handle that was never opened.
+template <typename T>
+struct NullIsInvalid {
+    static T Invalid() { return nullptr; }
+};
+
+struct InvalidHandleValueIsInvalid {
+    static HANDLE Invalid() { return INVALID_HANDLE_VALUE; }
+};
+
+template <typename T, void (*Close)(T), typename Traits = NullIsInvalid<T>>
 class UniqueResource {
 public:
     UniqueResource() = default;
@@ -20,7 +32,7 @@ public:
     UniqueResource& operator=(const UniqueResource&) = delete;
 
     T get() const { return value_; }
-    explicit operator bool() const { return value_ != nullptr; }
+    explicit operator bool() const { return value_ != Traits::Invalid(); }
 
     // For APIs that hand a new handle back through a pointer.
     T* put()
@@ -32,19 +44,19 @@ public:
     T release()
     {
         T value = value_;
-        value_ = nullptr;
+        value_ = Traits::Invalid();
         return value;
     }
 
-    void reset(T value = nullptr)
+    void reset(T value = Traits::Invalid())
     {
-        if (value_ != nullptr)
+        if (value_ != Traits::Invalid())
             Close(value_);
         value_ = value;
     }
 
 private:
-    T value_ = nullptr;
+    T value_ = Traits::Invalid();
 };
 
 inline void CloseRegistryKey(HKEY key) { RegCloseKey(key); }
@@ -55,7 +67,9 @@ inline void CloseKernelHandle(HANDLE handle) { CloseHandle(handle); }
 using UniqueKey = UniqueResource<HKEY, CloseRegistryKey>;
 using UniqueStream = UniqueResource<FILE*, CloseStream>;
 using UniqueLibrary = UniqueResource<HMODULE, ReleaseLibrary>;
-// CreateFile reports failure as INVALID_HANDLE_VALUE; store nullptr instead.
+// Events, mutexes, processes, threads: null means no handle.
 using UniqueHandle = UniqueResource<HANDLE, CloseKernelHandle>;
+// Files opened with CreateFile: INVALID_HANDLE_VALUE means no handle.
+using UniqueFile = UniqueResource<HANDLE, CloseKernelHandle, InvalidHandleValueIsInvalid>;
 
 }  // namespace netprep

@@ -70,7 +70,7 @@ public:
     const std::string& error() const { return error_; }
 
 private:
-    UniqueHandle holder_;
+    UniqueFile holder_;
     std::unique_ptr<test::ImmutableFile> immutable_;
     bool readOnly_ = false;
     std::string error_;

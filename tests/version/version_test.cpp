@@ -118,10 +118,10 @@ TEST_F(VersionTest, UnreadableVersionFileLeavesTheDestinationAsItWas)
 TEST_F(VersionTest, ReadsAVersionFileThatAnotherProgramHoldsOpenForWriting)
 {
     WriteVersionFile("4.2\r\n");
-    UniqueHandle writer(CreateFileA(versionFile_.c_str(), GENERIC_WRITE,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr));
-    ASSERT_NE(writer.get(), INVALID_HANDLE_VALUE);
+    UniqueFile writer(CreateFileA(versionFile_.c_str(), GENERIC_WRITE,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(writer);
     test::SetStringValue(kSetupKey, "Version", "4.3");
 
     Destination destination;
