@@ -78,6 +78,8 @@ end;
 // README: end
 
 procedure CurStepChanged(CurStep: TSetupStep);
+var
+  Valid: Integer;
 begin
   if CurStep = ssInstall then begin
     StopCompanionPrograms;
@@ -93,8 +95,9 @@ begin
     LoggedResult('VerifyMicrosoftWinsock', VerifyMicrosoftWinsock());
     // README: inno-hosts
     LoggedResult('RemoveOldHostName', RemoveOldHostName('netmeld-old'));
-    LoggedResult('CheckValidHostname', CheckValidHostname('netmeld-gw'));
-    if CheckValidHostname('netmeld-gw') = 1 then
+    Valid := CheckValidHostname('netmeld-gw');
+    LoggedResult('CheckValidHostname', Valid);
+    if Valid = 1 then
       LoggedResult('InsertHostName', InsertHostName('netmeld-gw'));
     // README: end
   end;

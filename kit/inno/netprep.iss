@@ -23,7 +23,8 @@
 ;     CloseControlPanel('') mean "any folder window", never "a folder window
 ;     with an empty title"; InsertHostName('') and RemoveHostName('') mean
 ;     the default host name (as "" would); NewerVersionInstalled('', ...)
-;     reads the unnamed value (as "" would).
+;     reads the unnamed value (as "" would); RegDBDeleteValue(Key, '')
+;     deletes nothing, where "" would delete the key's unnamed value.
 ;   - GetVersionFromVersionFile writes up to 512 bytes into its first
 ;     argument. Call NetprepReadVersionFile instead: it allocates the buffer
 ;     and cuts the text at the first #0.

@@ -42,11 +42,28 @@ Var Version
   FileSeek $Log 0 END
 !macroend
 
-; README: nsis-load
+; README: nsis-oninit
 Function .onInit
   ${NetprepExtract}
+  !insertmacro OpenLog
+  ; Refuses to run over a newer release, before anything is changed.
+  File "/oname=$PLUGINSDIR\version.txt" "version.txt"
+  ${NetprepGetVersionFromVersionFile} "$PLUGINSDIR\version.txt" $Version $0
+  ${Logged} GetVersionFromVersionFile $0
+  ${Logged} Version $Version
+  ${NetprepNewerVersionInstalled} "Version" "$PLUGINSDIR\version.txt" $0
+  ${Logged} NewerVersionInstalled $0
+  ${If} $0 = 1
+    MessageBox MB_OK|MB_ICONSTOP "A newer Netmeld is installed." /SD IDOK
+    FileClose $Log
+    ${NetprepFree}
+    Abort
+  ${EndIf}
+  FileClose $Log
 FunctionEnd
+; README: end
 
+; README: nsis-unload
 Function un.onInit
   ${NetprepExtract}
 FunctionEnd
@@ -85,22 +102,9 @@ Section "Install"
   ${Logged} CloseControlPanel $0
   ; README: end
 
-  ; README: nsis-version
   ${NetprepRegDBDeleteValue} "SOFTWARE\Quillmere\Setup" "LegacyPath" $0
   ${Logged} RegDBDeleteValue $0
-  ${NetprepGetVersionFromVersionFile} "$INSTDIR\version.txt" $Version $0
-  ${Logged} GetVersionFromVersionFile $0
-  ${Logged} Version $Version
-  ${NetprepNewerVersionInstalled} "Version" "$INSTDIR\version.txt" $0
-  ${Logged} NewerVersionInstalled $0
-  ${If} $0 = 1
-    MessageBox MB_OK|MB_ICONSTOP "A newer Netmeld is installed." /SD IDOK
-    FileClose $Log
-    ${NetprepFree}
-    Abort
-  ${EndIf}
   WriteRegStr HKLM "SOFTWARE\Quillmere\Setup" "Version" $Version
-  ; README: end
 
   ; README: nsis-isp
   ; $HWNDPARENT is 0 in a silent installer; the dialog would have no owner,
