@@ -282,6 +282,8 @@ prepare_machine 1.2.0 "$label"
 check_refused "$label" "$WINEPREFIX/drive_c/netprep-nsis-unicode.log"
 expect "$label: installed files" absent "$([ -e "$install_dir" ] && echo present || echo absent)"
 stop_standin
+# A set-up that went on anyway must not spoil the next installer's checks.
+rm -rf "$install_dir"
 
 label="Inno Setup"
 log_file="$WINEPREFIX/drive_c/netprep-inno.log"

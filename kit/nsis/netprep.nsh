@@ -14,8 +14,8 @@
 ; Every macro ends with the export's integer result in its last argument.
 ; Strings go to the DLL as ANSI (System plug-in type m) in Unicode and ANSI
 ; installers alike, and every call is cdecl (?c): the DLL's exports leave
-; their arguments for the caller to remove, and a call without ?c corrupts
-; the installer's stack.
+; their arguments for the caller to remove. (Leaving ?c out went unnoticed
+; with the System plug-in of NSIS 3.08, which is no promise for another.)
 ;
 ; The arguments travel on the stack, never inside the System::Call text, so
 ; a value holding quotes, commas or parentheses reaches the DLL unchanged.
