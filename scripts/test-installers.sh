@@ -11,13 +11,21 @@ set -euo pipefail
 source "$(dirname "$0")/common.sh"
 source "$(dirname "$0")/installers.sh"
 
+# Two jobs at most: the machines that run this are shared.
+export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-2}
 started=$(date +%s)
 ensure_packages
 ensure_installer_packages
 ensure_iscc
-build_all
-log "building the package with the 64-bit DLL beside the 32-bit one"
-cmake -S "$NETPREP_ROOT" -B "$NETPREP_BUILD/i686" \
+# The 64-bit DLL for the package, in the tree the tests use; its other
+# settings (tests or none) stay as they are.
+log "building the 64-bit netprep.dll"
+cmake -S "$NETPREP_ROOT" -B "$NETPREP_BUILD/x64" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$NETPREP_ROOT/cmake/toolchain-x86_64.cmake" >/dev/null
+cmake --build "$NETPREP_BUILD/x64" --target netprep
+log "building the 32-bit netprep.dll, its import libraries and the stand-in companion program"
+cmake -S "$NETPREP_ROOT" -B "$NETPREP_BUILD/i686" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$NETPREP_ROOT/cmake/toolchain-i686.cmake" \
     -DNETPREP_DLL64="$NETPREP_BUILD/x64/bin/netprep.dll" >/dev/null
 cmake --build "$NETPREP_BUILD/i686"
 dll32="$NETPREP_BUILD/i686/bin/netprep.dll"
