@@ -8,7 +8,8 @@
 # through CPack.
 configure_file(${CMAKE_SOURCE_DIR}/resources/netprep_version.h.in
                ${CMAKE_BINARY_DIR}/generated/netprep_version.h @ONLY)
-target_include_directories(netprep PRIVATE ${CMAKE_BINARY_DIR}/generated)
+# Public on the core: every target that compiles netprep.rc links it.
+target_include_directories(netprep_core PUBLIC ${CMAKE_BINARY_DIR}/generated)
 set_property(SOURCE resources/netprep.rc APPEND PROPERTY OBJECT_DEPENDS
              ${CMAKE_BINARY_DIR}/generated/netprep_version.h)
 

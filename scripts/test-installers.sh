@@ -269,7 +269,8 @@ for charset in unicode ansi; do
     expect "$label: IsControlPanelOpen with a null title (any window)" 1 \
         "$(logged "$log_file" IsControlPanelOpen.null)"
     expect "$label: IsControlPanelOpen with an empty title" 0 "$(logged "$log_file" IsControlPanelOpen.empty)"
-    # ${NetprepFree} let the installer remove its plug-in folder.
+    # ${NetprepFree} unloaded the DLL, and the installer removed its plug-in folder.
+    expect "$label: netprep.dll module handle after \${NetprepFree}" 0 "$(logged "$log_file" LoadedAfterFree)"
     expect "$label: plug-in folders left behind" 0 "$(plugin_dirs)"
 
     log "$label: uninstalling silently"

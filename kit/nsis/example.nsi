@@ -136,6 +136,11 @@ Section "Install"
   ; README: nsis-free
   ${NetprepFree}
   ; README: end
+  ; 0 when the DLL is no longer loaded.
+  System::Call 'kernel32::GetModuleHandle(t "$PLUGINSDIR\netprep.dll") p .r0'
+  !insertmacro OpenLog
+  ${Logged} LoadedAfterFree $0
+  FileClose $Log
 SectionEnd
 
 Section "Uninstall"

@@ -48,8 +48,8 @@
 !define NetprepExtract "!insertmacro _NetprepExtract"
 
 ; Unloads netprep.dll. The System plug-in loads it at the first call and
-; keeps it loaded; a loaded DLL cannot be deleted, so without this the
-; installer leaves $PLUGINSDIR behind. A later call loads it again.
+; keeps it loaded, and Windows does not delete a loaded DLL, so the installer
+; could not remove $PLUGINSDIR. A later call loads it again.
 !macro _NetprepFree
   Push $0
   Push $1
