@@ -308,9 +308,10 @@ expect "$label: IsControlPanelOpen('')" 1 "$(logged "$log_file" IsControlPanelOp
 log "$label: uninstalling silently"
 "$WINE32" "$install_dir/unins000.exe" /VERYSILENT /SUPPRESSMSGBOXES </dev/null >/dev/null 2>&1 || true
 wait_for 300 logged_line "$log_file" un.RegDBDeleteValue || true
-# NetprepUninstFree let the uninstaller delete {app}\netprep.dll.
 wait_for 100 gone "$install_dir" || fail "$label: $install_dir left behind"
 check_uninstall "$label uninstall" "$log_file"
+expect "$label uninstall: netprep.dll module handle after NetprepUninstFree" 0 \
+    "$(logged "$log_file" un.LoadedAfterFree)"
 stop_standin
 
 label="Inno Setup, newer version installed"

@@ -30,6 +30,9 @@ Source: "version.txt"; DestDir: "{app}"
 var
   Version: String;
 
+function GetModuleHandle(ModuleName: String): THandle;
+  external 'GetModuleHandleW@kernel32.dll stdcall';
+
 procedure Logged(const Name: String; Value: String);
 begin
   Log(Name + ': ' + Value);
@@ -111,6 +114,8 @@ begin
     LoggedResult('un.RemoveHostName', UninstRemoveHostName('netmeld-gw'));
     LoggedResult('un.RegDBDeleteValue', UninstRegDBDeleteValue('SOFTWARE\Quillmere\Setup', 'Version'));
     NetprepUninstFree;
+    // 0 when the DLL is no longer loaded.
+    Logged('un.LoadedAfterFree', IntToStr(GetModuleHandle(ExpandConstant('{app}\netprep.dll'))));
   end;
 end;
 // README: end
