@@ -1,0 +1,116 @@
+# Shared by test-installers.sh: what the installer systems need, the
+# package, and the checks of what an installer did to the machine. Source it
+# after common.sh; it changes nothing until called.
+
+WINE32=/usr/lib/wine/wine
+INNOSETUP_VERSION=6.4.1
+INSTALLERS_PACKAGES=(nsis llvm lld clang unzip)
+
+CHECKS_PASSED=0
+CHECKS_FAILED=0
+
+# Debian's nsis, npm (unless one is installed), llvm (llvm-dlltool), lld and clang (the link check for
+# Microsoft's linker), unzip, and 32-bit Wine, which needs the i386
+# architecture. Needs root (or sudo) when something is missing.
+ensure_installer_packages() {
+    local sudo=
+    [ "$(id -u)" -eq 0 ] || sudo=sudo
+    local missing=() pkg
+    for pkg in "${INSTALLERS_PACKAGES[@]}" wine32:i386; do
+        dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' ||
+            missing+=("$pkg")
+    done
+    # npm may come with another build of Node.js than Debian's.
+    command -v npm >/dev/null || missing+=(npm)
+    [ ${#missing[@]} -eq 0 ] && return 0
+    if ! dpkg --print-foreign-architectures | grep -qx i386; then
+        log "adding the i386 architecture for 32-bit Wine"
+        $sudo dpkg --add-architecture i386
+    fi
+    log "installing ${missing[*]}"
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends \
+        "${missing[@]}" >/dev/null
+}
+
+# Inno Setup's compiler from npm, pinned, inside the build tree.
+ISCC_DIR="$NETPREP_BUILD/tools/innosetup-$INNOSETUP_VERSION"
+ISCC="$ISCC_DIR/node_modules/innosetup/bin/ISCC.exe"
+ensure_iscc() {
+    [ -f "$ISCC" ] && return 0
+    log "installing innosetup@$INNOSETUP_VERSION from npm into $ISCC_DIR"
+    mkdir -p "$ISCC_DIR"
+    npm install --prefix "$ISCC_DIR" --no-audit --no-fund --no-save --loglevel=error \
+        "innosetup@$INNOSETUP_VERSION" >/dev/null
+    [ -f "$ISCC" ]
+}
+
+# ---- Checks ----------------------------------------------------------------
+
+pass() { CHECKS_PASSED=$((CHECKS_PASSED + 1)); }
+fail() { CHECKS_FAILED=$((CHECKS_FAILED + 1)); printf 'FAIL %s\n' "$*"; }
+
+# expect WHAT EXPECTED GOT
+expect() {
+    if [ "$2" = "$3" ]; then pass; else fail "$1: expected $2, got $3"; fi
+}
+
+# The value a call logged: the text after "Export=" on the last such line.
+logged() {
+    local value
+    value=$(grep -a "^$2=" "$1" 2>/dev/null | tail -n1 | cut -d= -f2- | tr -d '\r')
+    printf '%s' "${value:-(nothing logged)}"
+}
+
+# expect_calls LABEL LOG EXPORT=RESULT ...
+expect_calls() {
+    local label=$1 log_file=$2 pair
+    shift 2
+    for pair in "$@"; do
+        expect "$label: ${pair%%=*}" "${pair#*=}" "$(logged "$log_file" "${pair%%=*}")"
+    done
+}
+
+# A registry value in the view 32-bit programs see, or "(absent)".
+reg32_value() {
+    local out
+    out=$("$WINE32" reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' | grep -a "^    $2 ") ||
+        { printf '(absent)'; return 0; }
+    printf '%s' "$out" | sed -E 's/^ +[^ ]+ +REG_[A-Z_]+ *//'
+}
+
+# ---- Wine -------------------------------------------------------------------
+
+unix_path_of() { printf '%s/drive_c/%s' "$WINEPREFIX" "$(printf '%s' "$1" | sed 's|^[Cc]:\\||; s|\\|/|g')"; }
+
+# waits up to $1 tenths of a second for the command to succeed
+wait_for() {
+    local tenths=$1 i
+    shift
+    for ((i = 0; i < tenths; i++)); do
+        "$@" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# ---- README snippets -----------------------------------------------------------
+
+# The lines of FILE between "README: REGION" and "README: end" (comments of
+# either ; or // form), exclusive.
+example_region() {
+    awk -v region="$2" '
+        $0 ~ "^[ \t]*(;|//) README: " region "$" { inside = 1; next }
+        inside && $0 ~ "^[ \t]*(;|//) README: end$" { exit }
+        inside { print }' "$1"
+}
+
+# The fenced code block that follows "<!-- snippet: FILE REGION -->" in the
+# README.
+readme_block() {
+    awk -v marker="<!-- snippet: $1 $2 -->" '
+        $0 == marker { found = 1; next }
+        found && !fenced && /^```/ { fenced = 1; next }
+        fenced && /^```$/ { exit }
+        fenced { print }' "$NETPREP_ROOT/README.md"
+}

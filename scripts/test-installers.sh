@@ -1,0 +1,332 @@
+#!/usr/bin/env bash
+# The installer authors' kit, proven: builds the 32-bit netprep.dll twice and
+# compares, links a program against each import library and runs it, makes
+# the ZIP package, builds the example installers with NSIS (Unicode and ANSI)
+# and Inno Setup, runs each silently under 32-bit Wine in a throwaway prefix
+# (and its uninstaller), and checks what they did to the hosts file, the
+# registry and the ISP record, and the result each call logged.
+#   scripts/test-installers.sh
+# Ends with "N passed, N failed"; exits non-zero on any failure.
+set -euo pipefail
+source "$(dirname "$0")/common.sh"
+source "$(dirname "$0")/installers.sh"
+
+# Two jobs at most: the machines that run this are shared.
+export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-2}
+started=$(date +%s)
+ensure_packages
+ensure_installer_packages
+ensure_iscc
+# The 64-bit DLL for the package, in the tree the tests use; its other
+# settings (tests or none) stay as they are.
+log "building the 64-bit netprep.dll"
+cmake -S "$NETPREP_ROOT" -B "$NETPREP_BUILD/x64" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$NETPREP_ROOT/cmake/toolchain-x86_64.cmake" >/dev/null
+cmake --build "$NETPREP_BUILD/x64" --target netprep
+log "building the 32-bit netprep.dll, its import libraries and the stand-in companion program"
+cmake -S "$NETPREP_ROOT" -B "$NETPREP_BUILD/i686" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$NETPREP_ROOT/cmake/toolchain-i686.cmake" \
+    -DNETPREP_DLL64="$NETPREP_BUILD/x64/bin/netprep.dll" >/dev/null
+cmake --build "$NETPREP_BUILD/i686"
+dll32="$NETPREP_BUILD/i686/bin/netprep.dll"
+bin32="$NETPREP_BUILD/i686/bin"
+
+# -- Reproducible build ------------------------------------------------------
+# Two more builds of this tree in directories of different names: the files
+# must be identical to each other and name neither directory.
+log "building the 32-bit DLL twice more to compare"
+for tree in repro-a repro-b2; do
+    rm -rf "${NETPREP_BUILD:?}/$tree"
+    cmake -S "$NETPREP_ROOT" -B "$NETPREP_BUILD/$tree" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_TOOLCHAIN_FILE="$NETPREP_ROOT/cmake/toolchain-i686.cmake" >/dev/null
+    cmake --build "$NETPREP_BUILD/$tree" --target netprep netprep-call >/dev/null
+done
+for file in netprep.dll netprep-call.exe; do
+    if cmp -s "$NETPREP_BUILD/repro-a/bin/$file" "$NETPREP_BUILD/repro-b2/bin/$file"; then
+        pass
+    else
+        fail "reproducible build: $file differs between two builds of one tree"
+    fi
+    leaks=$(grep -a -c -e "$NETPREP_ROOT" -e "$NETPREP_BUILD" "$NETPREP_BUILD/repro-a/bin/$file" || true)
+    expect "reproducible build: lines of $file naming the source or build folder" 0 "$leaks"
+done
+rm -rf "$NETPREP_BUILD/repro-a" "$NETPREP_BUILD/repro-b2"
+
+# -- Package -----------------------------------------------------------------
+log "packaging"
+version=$(sed -n 's/^project(netprep VERSION \([0-9.]*\).*/\1/p' "$NETPREP_ROOT/CMakeLists.txt")
+zip="$NETPREP_BUILD/i686/package/netprep-$version-win32.zip"
+rm -f "$zip"
+(cd "$NETPREP_BUILD/i686" && cpack -G ZIP >/dev/null)
+if [ -f "$zip" ]; then
+    pass
+    unzip -l "$zip"
+    listing=$(unzip -Z1 "$zip")
+    for entry in bin/netprep.dll x64/netprep.dll bin/netprep-call.exe include/netprep.h \
+        lib/netprep.def lib/libnetprep.dll.a lib/netprep.lib \
+        installers/nsis/netprep.nsh installers/nsis/example.nsi \
+        installers/inno/netprep.iss installers/inno/example.iss INSTALLERS.md LICENSE; do
+        if grep -qx "netprep-$version-win32/$entry" <<<"$listing"; then
+            pass
+        else
+            fail "package: netprep-$version-win32/$entry missing"
+        fi
+    done
+    # The packaged DLLs are the ones built here, of the right machines.
+    unzip -p "$zip" "netprep-$version-win32/bin/netprep.dll" | cmp -s - "$dll32" && pass ||
+        fail "package: bin/netprep.dll is not the 32-bit DLL built here"
+    unzip -p "$zip" "netprep-$version-win32/x64/netprep.dll" |
+        cmp -s - "$NETPREP_BUILD/x64/bin/netprep.dll" && pass ||
+        fail "package: x64/netprep.dll is not the 64-bit DLL built here"
+else
+    fail "package: $zip was not made"
+fi
+# The version resource carries the project version.
+file_version=$(i686-w64-mingw32-strings -el "$dll32" | grep -A1 -x FileVersion | tail -n1)
+expect "VERSIONINFO FileVersion" "$version.0" "$file_version"
+
+# -- README snippets ---------------------------------------------------------
+# Each code block the README marks with <!-- snippet: FILE REGION --> must be
+# the region of that example installer between "README: REGION" and
+# "README: end", verbatim.
+snippets=0
+while read -r file region; do
+    snippets=$((snippets + 1))
+    quoted=$(readme_block "$file" "$region")
+    source_text=$(example_region "$NETPREP_ROOT/$file" "$region")
+    if [ -z "$source_text" ]; then
+        fail "README snippet $file $region: no such region in $file"
+    elif [ "$quoted" = "$source_text" ]; then
+        pass
+    else
+        fail "README snippet $file $region: differs from $file:"
+        diff <(printf '%s\n' "$source_text") <(printf '%s\n' "$quoted") || true
+    fi
+done < <(sed -n 's/^<!-- snippet: \([^ ]*\) \([^ ]*\) -->$/\1 \2/p' "$NETPREP_ROOT/README.md")
+[ "$snippets" -gt 0 ] && pass || fail "README: no marked snippets"
+
+# -- Wine --------------------------------------------------------------------
+wine_session_start
+log "Wine prefix $WINEPREFIX, display $DISPLAY"
+if ! "$WINE32" "$bin32/netprep-call.exe" CheckValidHostname 10.0.0.1 </dev/null >/dev/null 2>&1; then
+    fail "this machine does not run 32-bit Windows programs under $WINE32" \
+         "(the kernel must run 32-bit programs and wine32:i386 be installed)"
+    printf '%d passed, %d failed\n' "$CHECKS_PASSED" "$CHECKS_FAILED"
+    exit 1
+fi
+
+# -- Import libraries ----------------------------------------------------------
+# A program linked against each import library, run beside the DLL: it starts
+# only when the library named the exports as the DLL exports them.
+log "linking programs against libnetprep.dll.a and netprep.lib"
+linkdir="$NETPREP_BUILD/linkcheck"
+rm -rf "$linkdir" && mkdir -p "$linkdir"
+cp "$dll32" "$linkdir/"
+check_src="$NETPREP_ROOT/tests/packaging/link_check.c"
+i686-w64-mingw32-gcc -Wall -Wextra -Werror -I"$NETPREP_ROOT" "$check_src" \
+    "$NETPREP_BUILD/i686/libnetprep.dll.a" -static -o "$linkdir/link-check-mingw.exe"
+# Microsoft's ABI without its SDK: clang compiles for i686-pc-windows-msvc and
+# lld-link, which reads the import libraries Microsoft's linker reads, links.
+llvm-dlltool -m i386 -k -d "$NETPREP_ROOT/tests/packaging/kernel32.def" -l "$linkdir/kernel32.lib"
+clang --target=i686-pc-windows-msvc -DLINK_CHECK_NO_SDK -O2 -Wall -Wextra -Werror \
+    -c "$check_src" -o "$linkdir/link_check.obj"
+lld-link /nologo /entry:LinkCheckStart /subsystem:console /nodefaultlib \
+    /out:"$linkdir/link-check-msvc.exe" "$linkdir/link_check.obj" \
+    "$NETPREP_BUILD/i686/netprep.lib" "$linkdir/kernel32.lib"
+for flavour in mingw msvc; do
+    status=0
+    "$WINE32" "$linkdir/link-check-$flavour.exe" </dev/null >/dev/null 2>&1 || status=$?
+    expect "program linked against the $flavour import library: exit code" 0 "$status"
+done
+
+# -- Installers ----------------------------------------------------------------
+stage="$NETPREP_BUILD/installers"
+rm -rf "$stage" && mkdir -p "$stage/nsis" "$stage/inno"
+for dir in nsis inno; do
+    cp "$NETPREP_ROOT"/kit/$dir/* "$dll32" "$stage/$dir/"
+    printf '1.1.0\r\n' >"$stage/$dir/version.txt"
+done
+
+log "building the NSIS example (Unicode and ANSI)"
+for charset in unicode ansi; do
+    define=()
+    [ $charset = ansi ] && define=(-DANSI)
+    out=$(cd "$stage/nsis" && makensis -V2 "${define[@]}" -DNETPREP_DLL=netprep.dll \
+        "-DCALL_LOG=C:\\netprep-nsis-$charset.log" "-DOUTFILE=setup-$charset.exe" example.nsi 2>&1) ||
+        fail "makensis ($charset): $out"
+    expect "makensis ($charset): warnings" "" "$(grep -i warning <<<"$out" || true)"
+done
+log "building the Inno Setup example with ISCC $INNOSETUP_VERSION"
+out=$("$WINE32" "$ISCC" "/O$(winepath_of "$stage/inno")" "/DExampleLog=C:\\netprep-inno.log" \
+    "$(winepath_of "$stage/inno/example.iss")" </dev/null 2>&1) || fail "ISCC: $out"
+expect "ISCC: warnings" "" "$(tr -d '\r' <<<"$out" | grep -i '^warning' || true)"
+
+hosts="$WINEPREFIX/drive_c/windows/system32/drivers/etc/hosts"
+setup_key='HKLM\SOFTWARE\Quillmere\Setup'
+standin_log="$NETPREP_BUILD/companion-standin.$$.log"
+
+# The machine as an older release left it: a legacy value, the recorded
+# version, the old release's host name, an unattended ISP account, a network
+# card bound beside the dial-up adapter, and every companion program running.
+prepare_machine() {
+    "$WINE32" reg delete 'HKLM\SOFTWARE\Quillmere' /f >/dev/null 2>&1 || true
+    "$WINE32" reg add "$setup_key" /v LegacyPath /d 'C:\old' /f >/dev/null 2>&1
+    "$WINE32" reg add "$setup_key" /v InstallDir /d 'C:\Netmeld' /f >/dev/null 2>&1
+    "$WINE32" reg add "$setup_key" /v Version /d "$1" /f >/dev/null 2>&1
+    "$WINE32" reg add 'HKLM\SYSTEM\CurrentControlSet\Services\Tcpip\Linkage' /v Bind \
+        /t REG_MULTI_SZ /d '\Device\NdisWan4\0\Device\El90x1' /f >/dev/null 2>&1
+    printf '[Netmeld]\r\nPhoneBookEntry=Office dial-up\r\nUsername=alice\r\nPassword=s3cret!\r\n' \
+        >"$WINEPREFIX/drive_c/windows/NmSetup.ini"
+    printf '127.0.0.1\tlocalhost\r\n127.0.0.1\tnetmeld-old\r\n' >"$hosts"
+    rm -f "$standin_log"
+    # The mail gateway handles its close half a second late, so a script
+    # that does not wait for it finds it still running.
+    "$WINE32" "$bin32/companion-standin.exe" --log "$(winepath_of "$NETPREP_BUILD")\\${standin_log##*/}" \
+        --reply 2 --close-delay 500 \
+        --window AfxFrameOrView42s 'The Nms Application' \
+        --window AfxFrameOrView42s 'Internet Netmeld Client32' \
+        --window AfxFrameOrView42s 'The Nms Taskbar' \
+        --window NMCtlWndClass 'Netmeld Switch' \
+        --window QuillmerePostmeldWndClass 'Postmeld' \
+        --window CabinetWClass 'Control Panel' </dev/null >/dev/null 2>&1 &
+    standin_pid=$!
+    wait_for 150 control_panel_open || fail "$2: the stand-in companion program did not start"
+}
+control_panel_open() {
+    "$WINE32" "$bin32/netprep-call.exe" IsControlPanelOpen 'Control Panel' 2>/dev/null | grep -q '= 1'
+}
+# A stand-in whose windows an installer left open goes before the next one.
+stop_standin() {
+    kill "$standin_pid" 2>/dev/null || true
+    wait "$standin_pid" 2>/dev/null || true
+}
+first_hosts_line() { head -n1 "$hosts" | tr -d '\r' | sed 's/\t/\\t/g'; }
+hosts_lines_naming() { grep -c -a "$1" "$hosts" || true; }
+
+# What every installer's set-up must have done. PhoneBookExists 3 and
+# VerifyMicrosoftWinsock 0 are Wine's answers: its dial-up library has no
+# entries, and its WSOCK32.DLL lacks the system's own exports.
+check_install() {
+    local label=$1 log_file=$2
+    expect_calls "$label" "$log_file" \
+        IsINMClientRunningApps=2 StopINMClient95=1 IsRunningINM95=1 StopINM95=1 \
+        StopINMSwitch=1 CloseToolTrayIcon=1 StopIPM95AndWait=1 IsRunningIPM95=0 \
+        CloseControlPanel=1 RegDBDeleteValue=1 GetVersionFromVersionFile=1 Version=1.1.0 \
+        NewerVersionInstalled=0 PhoneBookExists=3 ConfigureISP=1 IpLoaded=1 \
+        VerifyMicrosoftWinsock=0 RemoveOldHostName=1 CheckValidHostname=1 InsertHostName=1
+    expect "$label: hosts file first line" '127.0.0.1\tnetmeld-gw' "$(first_hosts_line)"
+    expect "$label: hosts lines naming netmeld-old (RemoveOldHostName)" 0 "$(hosts_lines_naming netmeld-old)"
+    expect "$label: hosts lines naming localhost" 1 "$(hosts_lines_naming localhost)"
+    expect "$label: LegacyPath (RegDBDeleteValue)" '(absent)' "$(reg32_value "$setup_key" LegacyPath)"
+    expect "$label: InstallDir" 'C:\Netmeld' "$(reg32_value "$setup_key" InstallDir)"
+    expect "$label: Version written from the version file" 1.1.0 "$(reg32_value "$setup_key" Version)"
+    local record
+    record=$("$WINE32" "$bin32/netprep-call.exe" --show-isp-record 2>/dev/null | tr -d '\r')
+    expect "$label: ConfigureISP record Name" '"Office dial-up"' "$(sed -n 's/^  Name *= //p' <<<"$record")"
+    expect "$label: ConfigureISP record DomainName" '""' "$(sed -n 's/^  DomainName *= //p' <<<"$record")"
+    expect "$label: ConfigureISP record NetUserName" '"alice"' "$(sed -n 's/^  NetUserName *= //p' <<<"$record")"
+    # The stored form, bytes above 127 included, and the password it restores to.
+    expect "$label: ConfigureISP record NetPassword" "\"'1ml\\x83\\x82_\"" \
+        "$(sed -n 's/^  NetPassword *= //p' <<<"$record")"
+    expect "$label: ConfigureISP password restored" '"s3cret!"' "$(sed -n 's/^ *restored: //p' <<<"$record")"
+    local window
+    for window in 0 1 2 3 4 5; do
+        grep -q "^close $window" "$standin_log" 2>/dev/null && pass ||
+            fail "$label: companion window $window was not asked to close"
+    done
+}
+
+check_uninstall() {
+    local label=$1 log_file=$2
+    expect_calls "$label" "$log_file" un.StopIPM95AndWait=0 un.RemoveHostName=1 un.RegDBDeleteValue=1
+    expect "$label: hosts lines naming netmeld-gw" 0 "$(hosts_lines_naming netmeld-gw)"
+    expect "$label: hosts lines naming localhost" 1 "$(hosts_lines_naming localhost)"
+    expect "$label: Version (RegDBDeleteValue)" '(absent)' "$(reg32_value "$setup_key" Version)"
+}
+
+# A newer release on the machine: the set-up stops before it changes anything.
+check_refused() {
+    local label=$1 log_file=$2
+    expect_calls "$label" "$log_file" NewerVersionInstalled=1 InsertHostName='(nothing logged)'
+    expect "$label: Version kept" 1.2.0 "$(reg32_value "$setup_key" Version)"
+    expect "$label: hosts lines naming netmeld-gw" 0 "$(hosts_lines_naming netmeld-gw)"
+}
+
+install_dir="$WINEPREFIX/drive_c/Program Files (x86)/Netmeld example"
+gone() { [ ! -e "$1" ]; }
+logged_line() { grep -q "^$2=" "$1" 2>/dev/null; }
+plugin_dirs() { find "$WINEPREFIX/drive_c/users" -maxdepth 6 -type d -name 'ns*.tmp' | wc -l; }
+
+for charset in unicode ansi; do
+    label="NSIS $charset"
+    log_file="$WINEPREFIX/drive_c/netprep-nsis-$charset.log"
+    log "$label: installing silently"
+    prepare_machine 1.0.9 "$label"
+    status=0
+    "$WINE32" "$stage/nsis/setup-$charset.exe" /S </dev/null >/dev/null 2>&1 || status=$?
+    expect "$label: installer exit code" 0 "$status"
+    check_install "$label" "$log_file"
+    expect "$label: IsControlPanelOpen with a null title (any window)" 1 \
+        "$(logged "$log_file" IsControlPanelOpen.null)"
+    expect "$label: IsControlPanelOpen with an empty title" 0 "$(logged "$log_file" IsControlPanelOpen.empty)"
+    # ${NetprepFree} unloaded the DLL, and the installer removed its plug-in folder.
+    expect "$label: netprep.dll module handle after \${NetprepFree}" 0 "$(logged "$log_file" LoadedAfterFree)"
+    expect "$label: plug-in folders left behind" 0 "$(plugin_dirs)"
+
+    log "$label: uninstalling silently"
+    # The uninstaller copies itself to the temporary folder and returns at
+    # once; the copy does the work.
+    "$WINE32" "$install_dir/uninstall.exe" /S </dev/null >/dev/null 2>&1 || true
+    wait_for 300 logged_line "$log_file" un.RegDBDeleteValue || true
+    wait_for 100 gone "$install_dir" || fail "$label: $install_dir left behind"
+    check_uninstall "$label uninstall" "$log_file"
+    stop_standin
+done
+
+label="NSIS unicode, newer version installed"
+log "$label"
+rm -f "$WINEPREFIX/drive_c/netprep-nsis-unicode.log"
+prepare_machine 1.2.0 "$label"
+"$WINE32" "$stage/nsis/setup-unicode.exe" /S </dev/null >/dev/null 2>&1 || true
+check_refused "$label" "$WINEPREFIX/drive_c/netprep-nsis-unicode.log"
+expect "$label: installed files" absent "$([ -e "$install_dir" ] && echo present || echo absent)"
+stop_standin
+# A set-up that went on anyway must not spoil the next installer's checks.
+rm -rf "$install_dir"
+
+label="Inno Setup"
+log_file="$WINEPREFIX/drive_c/netprep-inno.log"
+log "$label: installing silently"
+prepare_machine 1.0.9 "$label"
+status=0
+"$WINE32" "$stage/inno/netmeld-example-setup.exe" /VERYSILENT /SUPPRESSMSGBOXES \
+    "/LOG=C:\\netprep-inno-setup.log" </dev/null >/dev/null 2>&1 || status=$?
+expect "$label: installer exit code" 0 "$status"
+check_install "$label" "$log_file"
+# Inno Setup passes '' as a null pointer: any folder window.
+expect "$label: IsControlPanelOpen('')" 1 "$(logged "$log_file" IsControlPanelOpen.empty)"
+log "$label: uninstalling silently"
+"$WINE32" "$install_dir/unins000.exe" /VERYSILENT /SUPPRESSMSGBOXES </dev/null >/dev/null 2>&1 || true
+wait_for 300 logged_line "$log_file" un.RegDBDeleteValue || true
+wait_for 100 gone "$install_dir" || fail "$label: $install_dir left behind"
+check_uninstall "$label uninstall" "$log_file"
+expect "$label uninstall: netprep.dll module handle after NetprepUninstFree" 0 \
+    "$(logged "$log_file" un.LoadedAfterFree)"
+stop_standin
+
+label="Inno Setup, newer version installed"
+log "$label"
+rm -f "$log_file"
+prepare_machine 1.2.0 "$label"
+status=0
+"$WINE32" "$stage/inno/netmeld-example-setup.exe" /VERYSILENT /SUPPRESSMSGBOXES \
+    </dev/null >/dev/null 2>&1 || status=$?
+[ "$status" -ne 0 ] && pass || fail "$label: installer exit code: expected non-zero, got 0"
+check_refused "$label" "$log_file"
+stop_standin
+
+wine_session_stop
+rm -f "$standin_log"
+log "finished in $(($(date +%s) - started)) s"
+printf '%d passed, %d failed\n' "$CHECKS_PASSED" "$CHECKS_FAILED"
+[ "$CHECKS_FAILED" -eq 0 ]
