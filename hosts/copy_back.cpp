@@ -1,5 +1,6 @@
 #include "hosts/copy_back.h"
 
+#include "frame/ascii_case.h"
 #include "frame/handles.h"
 #include "frame/platform_family.h"
 
@@ -29,18 +30,6 @@ constexpr DWORD kCarriedAttributes = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HID
                                      FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
 using MoveFileExAFunction = BOOL(WINAPI*)(LPCSTR, LPCSTR, DWORD);
-
-unsigned char FoldAscii(unsigned char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; }
-
-bool EqualIgnoringAsciiCase(const char* a, const char* b)
-{
-    for (;; ++a, ++b) {
-        if (FoldAscii(static_cast<unsigned char>(*a)) != FoldAscii(static_cast<unsigned char>(*b)))
-            return false;
-        if (*a == '\0')
-            return true;
-    }
-}
 
 HANDLE StreamHandle(FILE* stream) { return reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream))); }
 
