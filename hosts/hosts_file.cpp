@@ -148,15 +148,10 @@ bool WriteTemporaryHostsFile(const char* tempPath, FILE* hosts, const char* firs
     return complete;
 }
 
-// Puts the temporary hosts file in place and deletes it. When the copy-back
-// fails the temporary hosts file stays: it is the only copy of the edit.
-bool ReplaceHostsFile(const HostsPaths& paths)
-{
-    if (CopyFileBack(paths.temp, paths.hosts) != 1)
-        return false;
-    DeleteFileA(paths.temp);
-    return true;
-}
+// Puts the temporary hosts file in place: on success it has become the
+// hosts file, so none is left. When the copy-back fails the temporary hosts
+// file stays: it is the only copy of the edit.
+bool ReplaceHostsFile(const HostsPaths& paths) { return CopyFileBack(paths.temp, paths.hosts) == 1; }
 
 }  // namespace
 
