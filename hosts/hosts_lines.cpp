@@ -27,14 +27,17 @@ size_t CountCharacters(const char* text)
     return count;
 }
 
-// Whether `text` occurs in window[from, cchWindow), letters compared
-// without regard to case.
-bool Occurs(const char* window, size_t from, size_t cchWindow, const char* text, size_t cchText)
+constexpr size_t kNotFound = static_cast<size_t>(-1);
+
+// Where `text` first occurs in window[from, cchWindow), letters compared
+// without regard to case; kNotFound when it does not.
+size_t FindOccurrence(const char* window, size_t from, size_t cchWindow, const char* text,
+                      size_t cchText)
 {
     if (cchText == 0)
-        return true;
+        return from <= cchWindow ? from : kNotFound;
     if (cchWindow < cchText || from > cchWindow - cchText)
-        return false;
+        return kNotFound;
     const unsigned char first = FoldAscii(static_cast<unsigned char>(text[0]));
     const unsigned char firstUpper = UpperAscii(first);
     const size_t lastStart = cchWindow - cchText;
@@ -43,17 +46,24 @@ bool Occurs(const char* window, size_t from, size_t cchWindow, const char* text,
         // Eight starting places at once where none holds the first letter.
         if (lastStart - p >= sizeof(Word)) {
             const Word word = LoadWord(window + p);
-            if ((HasByte(word, first) | HasByte(word, firstUpper)) == 0) {
+            const Word flags = HasByte(word, first) | HasByte(word, firstUpper);
+            if (flags == 0) {
                 p += sizeof(Word);
                 continue;
             }
+            p += FirstFlaggedByte(flags);
         }
         if (FoldAscii(static_cast<unsigned char>(window[p])) == first &&
             EqualIgnoringAsciiCase(window + p + 1, text + 1, cchText - 1))
-            return true;
+            return p;
         ++p;
     }
-    return false;
+    return kNotFound;
+}
+
+bool Occurs(const char* window, size_t from, size_t cchWindow, const char* text, size_t cchText)
+{
+    return FindOccurrence(window, from, cchWindow, text, cchText) != kNotFound;
 }
 
 // The position of the first character that is not white space. A line feed
@@ -231,6 +241,14 @@ LineCopyResult CopyLines(TextSource& source, TextSink& sink, const char* firstLi
     const size_t cchName = name != nullptr ? CountCharacters(name) : 0;
     const char* searched = name != nullptr && cchName <= kMaxHostNameLength ? name : nullptr;
 
+    // Where the name next occurs in the block: a line before it cannot
+    // mention the name and needs no judging. Only for names without a CR or
+    // LF, which cannot reach across a line end. Null: not looked for since
+    // the block last moved.
+    const bool findsAhead = searched != nullptr && memchr(searched, '\r', cchName) == nullptr &&
+                            memchr(searched, '\n', cchName) == nullptr;
+    const char* occurrence = nullptr;
+
     const char* run = nullptr;
     size_t cbRun = 0;
     for (;;) {
@@ -240,6 +258,7 @@ LineCopyResult CopyLines(TextSource& source, TextSink& sink, const char* firstLi
             if (!sink.Write(run, cbRun))
                 return LineCopyResult::kWriteFailed;
             cbRun = 0;
+            occurrence = nullptr;
             if (read == LineRead::kEnd)
                 return LineCopyResult::kCopied;
             if (read == LineRead::kNeedsRefill) {
@@ -253,7 +272,16 @@ LineCopyResult CopyLines(TextSource& source, TextSink& sink, const char* firstLi
             continue;
         }
 
-        if (searched != nullptr &&
+        bool judged = searched != nullptr;
+        if (findsAhead) {
+            if (occurrence == nullptr || occurrence < line.bytes) {
+                const size_t cbAhead = static_cast<size_t>(source.BlockEnd() - line.bytes);
+                const size_t found = FindOccurrence(line.bytes, 0, cbAhead, searched, cchName);
+                occurrence = found != kNotFound ? line.bytes + found : source.BlockEnd();
+            }
+            judged = occurrence < line.bytes + line.cchContent;
+        }
+        if (judged &&
             IsLoopbackLineFor(line.bytes, line.cchContent, line.hasLineFeed, searched, cchName)) {
             if (dropped != nullptr)
                 *dropped = true;

@@ -4,21 +4,6 @@
 
 namespace netprep {
 
-size_t FindLineEndOrMark(const char* bytes, size_t count)
-{
-    size_t i = 0;
-    for (; i + sizeof(Word) <= count; i += sizeof(Word)) {
-        const Word word = LoadWord(bytes + i);
-        const Word flags = HasByte(word, '\n') | HasByte(word, kEndOfFileMark);
-        if (flags != 0)
-            return i + FirstFlaggedByte(flags);
-    }
-    for (; i < count; ++i)
-        if (bytes[i] == '\n' || bytes[i] == kEndOfFileMark)
-            return i;
-    return count;
-}
-
 TextSource::TextSource(FILE* stream, char* block, size_t cbBlock)
     : stream_(stream), block_(block), cbBlock_(cbBlock), atEndOfFile_(stream == nullptr)
 {
@@ -35,38 +20,6 @@ bool TextSource::Begin()
         return false;
     blockOffset_ = offset;
     return true;
-}
-
-LineRead TextSource::NextLine(TextLine* line)
-{
-    if (ended_)
-        return LineRead::kEnd;
-    const size_t count = end_ - next_;
-    const char* start = block_ + next_;
-    const size_t end = FindLineEndOrMark(start, count);
-    if (end == count && !atEndOfFile_)
-        return next_ == 0 && end_ == cbBlock_ ? LineRead::kLongLine : LineRead::kNeedsRefill;
-
-    line->bytes = start;
-    if (end < count && start[end] == '\n') {
-        const bool crLf = end > 0 && start[end - 1] == '\r';
-        line->cchContent = crLf ? end - 1 : end;
-        line->cbRaw = end + 1;
-        line->hasLineFeed = true;
-        line->rawIsWritten = crLf;
-        next_ += end + 1;
-        return LineRead::kLine;
-    }
-    // 0x1A, or the end of the file: the text ends with this line, if any.
-    ended_ = true;
-    if (end == 0)
-        return LineRead::kEnd;
-    line->cchContent = end;
-    line->cbRaw = end;
-    line->hasLineFeed = false;
-    line->rawIsWritten = true;
-    next_ += end;
-    return LineRead::kLine;
 }
 
 bool TextSource::Refill()

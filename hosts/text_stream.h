@@ -50,7 +50,20 @@ inline size_t FirstFlaggedByte(Word flags) { return static_cast<size_t>(__builti
 constexpr char kEndOfFileMark = '\x1A';
 
 // The place of the first line feed or 0x1A in bytes[0, count), or count.
-size_t FindLineEndOrMark(const char* bytes, size_t count);
+inline size_t FindLineEndOrMark(const char* bytes, size_t count)
+{
+    size_t i = 0;
+    for (; i + sizeof(Word) <= count; i += sizeof(Word)) {
+        const Word word = LoadWord(bytes + i);
+        const Word flags = HasByte(word, '\n') | HasByte(word, kEndOfFileMark);
+        if (flags != 0)
+            return i + FirstFlaggedByte(flags);
+    }
+    for (; i < count; ++i)
+        if (bytes[i] == '\n' || bytes[i] == kEndOfFileMark)
+            return i;
+    return count;
+}
 
 // One line of the text that lies wholly in the source's block.
 struct TextLine {
@@ -87,8 +100,12 @@ public:
     // would then be impossible.
     bool Begin();
 
-    // The next line, when it lies wholly in the block.
-    LineRead NextLine(TextLine* line);
+    // The next line, when it lies wholly in the block. Inline: it runs once
+    // per line of the file.
+    inline LineRead NextLine(TextLine* line);
+
+    // The end of what the block holds; lines lie before it.
+    const char* BlockEnd() const { return block_ + end_; }
 
     // Keeps the unread bytes, moved to the block's start, and reads more
     // after them. False on a read error, which is never taken for the end
@@ -152,5 +169,37 @@ private:
     unsigned long long cbWritten_ = 0;
     bool failed_ = false;
 };
+
+inline LineRead TextSource::NextLine(TextLine* line)
+{
+    if (ended_)
+        return LineRead::kEnd;
+    const size_t count = end_ - next_;
+    const char* start = block_ + next_;
+    const size_t end = FindLineEndOrMark(start, count);
+    if (end == count && !atEndOfFile_)
+        return next_ == 0 && end_ == cbBlock_ ? LineRead::kLongLine : LineRead::kNeedsRefill;
+
+    line->bytes = start;
+    if (end < count && start[end] == '\n') {
+        const bool crLf = end > 0 && start[end - 1] == '\r';
+        line->cchContent = crLf ? end - 1 : end;
+        line->cbRaw = end + 1;
+        line->hasLineFeed = true;
+        line->rawIsWritten = crLf;
+        next_ += end + 1;
+        return LineRead::kLine;
+    }
+    // 0x1A, or the end of the file: the text ends with this line, if any.
+    ended_ = true;
+    if (end == 0)
+        return LineRead::kEnd;
+    line->cchContent = end;
+    line->cbRaw = end;
+    line->hasLineFeed = false;
+    line->rawIsWritten = true;
+    next_ += end;
+    return LineRead::kLine;
+}
 
 }  // namespace netprep
