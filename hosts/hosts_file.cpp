@@ -218,11 +218,11 @@ int ReportRemoval(const char* name)
 
 }  // namespace netprep
 
-// 1: the hosts file now holds "127.0.0.1<TAB>name" as its first line, after
-// the loopback lines that mentioned the name were removed. 0: the hosts
-// file is as it was; the name is longer than 500 characters, the default
-// name cannot be formed, or the hosts file exists but cannot be read or
-// replaced.
+// 1: the hosts file now holds "127.0.0.1<TAB>name" as its first line, and
+// the loopback lines that mentioned the name are gone, in one rewrite.
+// 0: the hosts file is as it was; the name is longer than 500 characters,
+// the default name cannot be formed, the hosts file exists but cannot be
+// read or replaced, or another edit held the lock for too long.
 int NETPREP_API InsertHostName(const char* hostName)
 {
     char defaultName[netprep::kHostNameBufferSize];
@@ -240,7 +240,7 @@ int NETPREP_API InsertHostName(const char* hostName)
 // replaced. 0: no line mentioned it (the file is still rewritten), or the
 // hosts file is as it was: a name longer than 511 characters, a default
 // name that cannot be formed, a hosts file that is missing or cannot be
-// read or replaced.
+// read or replaced, or another edit held the lock for too long.
 int NETPREP_API RemoveHostName(const char* hostName)
 {
     char defaultName[netprep::kHostNameBufferSize];
