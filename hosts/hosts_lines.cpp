@@ -6,6 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace netprep {
 
 namespace {
@@ -42,6 +46,29 @@ size_t FindOccurrence(const char* window, size_t from, size_t cchWindow, const c
     const unsigned char firstUpper = UpperAscii(first);
     const size_t lastStart = cchWindow - cchText;
     size_t p = from;
+#if defined(__SSE2__)
+    // Sixteen starting places at once: those whose first and last letters
+    // both fit are compared in full.
+    const unsigned char last = FoldAscii(static_cast<unsigned char>(text[cchText - 1]));
+    const __m128i firsts[2] = {_mm_set1_epi8(static_cast<char>(first)),
+                               _mm_set1_epi8(static_cast<char>(firstUpper))};
+    const __m128i lasts[2] = {_mm_set1_epi8(static_cast<char>(last)),
+                              _mm_set1_epi8(static_cast<char>(UpperAscii(last)))};
+    for (; p <= lastStart && lastStart - p >= 15; p += 16) {
+        const __m128i heads = _mm_loadu_si128(reinterpret_cast<const __m128i*>(window + p));
+        const __m128i tails =
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(window + p + cchText - 1));
+        const __m128i fits =
+            _mm_and_si128(_mm_or_si128(_mm_cmpeq_epi8(heads, firsts[0]), _mm_cmpeq_epi8(heads, firsts[1])),
+                          _mm_or_si128(_mm_cmpeq_epi8(tails, lasts[0]), _mm_cmpeq_epi8(tails, lasts[1])));
+        for (unsigned candidates = static_cast<unsigned>(_mm_movemask_epi8(fits)); candidates != 0;
+             candidates &= candidates - 1) {
+            const size_t at = p + static_cast<size_t>(__builtin_ctz(candidates));
+            if (EqualIgnoringAsciiCase(window + at + 1, text + 1, cchText - 1))
+                return at;
+        }
+    }
+#endif
     while (p <= lastStart) {
         // Eight starting places at once where none holds the first letter.
         if (lastStart - p >= sizeof(Word)) {
@@ -252,6 +279,22 @@ LineCopyResult CopyLines(TextSource& source, TextSink& sink, const char* firstLi
     const char* run = nullptr;
     size_t cbRun = 0;
     for (;;) {
+        if (findsAhead) {
+            // The lines before the one where the name occurs go over as
+            // they are, without being read one by one.
+            const char* next = source.NextByte();
+            if (occurrence == nullptr || occurrence < next) {
+                const size_t cbAhead = static_cast<size_t>(source.BlockEnd() - next);
+                const size_t found = FindOccurrence(next, 0, cbAhead, searched, cchName);
+                occurrence = found != kNotFound ? next + found : source.BlockEnd();
+            }
+            const size_t cbTaken = source.TakeVerbatimLines(occurrence);
+            if (cbTaken > 0) {
+                if (cbRun == 0)
+                    run = next;
+                cbRun += cbTaken;
+            }
+        }
         TextLine line;
         const LineRead read = source.NextLine(&line);
         if (read != LineRead::kLine) {
@@ -272,15 +315,10 @@ LineCopyResult CopyLines(TextSource& source, TextSink& sink, const char* firstLi
             continue;
         }
 
-        bool judged = searched != nullptr;
-        if (findsAhead) {
-            if (occurrence == nullptr || occurrence < line.bytes) {
-                const size_t cbAhead = static_cast<size_t>(source.BlockEnd() - line.bytes);
-                const size_t found = FindOccurrence(line.bytes, 0, cbAhead, searched, cchName);
-                occurrence = found != kNotFound ? line.bytes + found : source.BlockEnd();
-            }
-            judged = occurrence < line.bytes + line.cchContent;
-        }
+        // With the name looked for ahead, a line before its next occurrence
+        // cannot mention it.
+        const bool judged =
+            searched != nullptr && (!findsAhead || occurrence < line.bytes + line.cchContent);
         if (judged &&
             IsLoopbackLineFor(line.bytes, line.cchContent, line.hasLineFeed, searched, cchName)) {
             if (dropped != nullptr)

@@ -2,6 +2,10 @@
 
 #include <climits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace netprep {
 
 TextSource::TextSource(FILE* stream, char* block, size_t cbBlock)
@@ -20,6 +24,43 @@ bool TextSource::Begin()
         return false;
     blockOffset_ = offset;
     return true;
+}
+
+size_t TextSource::TakeVerbatimLines(const char* limit)
+{
+#if defined(__SSE2__)
+    const char* start = block_ + next_;
+    if (ended_ || limit <= start)
+        return 0;
+    const size_t count = static_cast<size_t>(limit - start);
+    const __m128i lineFeeds = _mm_set1_epi8('\n');
+    const __m128i carriageReturns = _mm_set1_epi8('\r');
+    const __m128i marks = _mm_set1_epi8(kEndOfFileMark);
+    size_t taken = 0;
+    // A CR as the last byte before the 16 at hand: it pairs with an LF
+    // first among them. The first byte of a line has none before it.
+    unsigned crBefore = 0;
+    for (size_t i = 0; i + 16 <= count; i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(start + i));
+        const unsigned lf = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lineFeeds)));
+        const unsigned cr =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, carriageReturns)));
+        const unsigned mark = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, marks)));
+        // A bare LF or a 0x1A: the lines before it are taken, it is not.
+        const unsigned stops = (lf & ~((cr << 1) | crBefore)) | mark;
+        const unsigned ends = stops != 0 ? lf & ((stops & (0u - stops)) - 1) : lf;
+        if (ends != 0)
+            taken = i + 32 - static_cast<size_t>(__builtin_clz(ends));
+        if (stops != 0)
+            break;
+        crBefore = (cr >> 15) & 1;
+    }
+    next_ += taken;
+    return taken;
+#else
+    (void)limit;
+    return 0;
+#endif
 }
 
 bool TextSource::Refill()

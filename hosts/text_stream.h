@@ -104,7 +104,15 @@ public:
     // per line of the file.
     inline LineRead NextLine(TextLine* line);
 
-    // The end of what the block holds; lines lie before it.
+    // Passes over the complete lines ahead whose line feeds come before
+    // `limit` and whose bytes are already what the sink writes for them: CR
+    // LF line ends and no 0x1A. Returns their byte count; they lie at
+    // NextByte() as it was. Where the processor cannot scan 16 bytes at a
+    // time this takes nothing, and NextLine reads every line.
+    size_t TakeVerbatimLines(const char* limit);
+
+    // The next unread byte, and the end of what the block holds.
+    const char* NextByte() const { return block_ + next_; }
     const char* BlockEnd() const { return block_ + end_; }
 
     // Keeps the unread bytes, moved to the block's start, and reads more
