@@ -31,17 +31,14 @@ size_t CountCharacters(const char* text)
     return count;
 }
 
-constexpr size_t kNotFound = static_cast<size_t>(-1);
-
-// Where `text` first occurs in window[from, cchWindow), letters compared
-// without regard to case; kNotFound when it does not.
-size_t FindOccurrence(const char* window, size_t from, size_t cchWindow, const char* text,
-                      size_t cchText)
+// Whether `text` occurs in window[from, cchWindow), letters compared
+// without regard to case.
+bool Occurs(const char* window, size_t from, size_t cchWindow, const char* text, size_t cchText)
 {
     if (cchText == 0)
-        return from <= cchWindow ? from : kNotFound;
+        return true;
     if (cchWindow < cchText || from > cchWindow - cchText)
-        return kNotFound;
+        return false;
     const unsigned char first = FoldAscii(static_cast<unsigned char>(text[0]));
     const unsigned char firstUpper = UpperAscii(first);
     const size_t lastStart = cchWindow - cchText;
@@ -65,7 +62,7 @@ size_t FindOccurrence(const char* window, size_t from, size_t cchWindow, const c
              candidates &= candidates - 1) {
             const size_t at = p + static_cast<size_t>(__builtin_ctz(candidates));
             if (EqualIgnoringAsciiCase(window + at + 1, text + 1, cchText - 1))
-                return at;
+                return true;
         }
     }
 #endif
@@ -82,15 +79,10 @@ size_t FindOccurrence(const char* window, size_t from, size_t cchWindow, const c
         }
         if (FoldAscii(static_cast<unsigned char>(window[p])) == first &&
             EqualIgnoringAsciiCase(window + p + 1, text + 1, cchText - 1))
-            return p;
+            return true;
         ++p;
     }
-    return kNotFound;
-}
-
-bool Occurs(const char* window, size_t from, size_t cchWindow, const char* text, size_t cchText)
-{
-    return FindOccurrence(window, from, cchWindow, text, cchText) != kNotFound;
+    return false;
 }
 
 // The position of the first character that is not white space. A line feed
@@ -268,27 +260,23 @@ LineCopyResult CopyLines(TextSource& source, TextSink& sink, const char* firstLi
     const size_t cchName = name != nullptr ? CountCharacters(name) : 0;
     const char* searched = name != nullptr && cchName <= kMaxHostNameLength ? name : nullptr;
 
-    // Where the name next occurs in the block: a line before it cannot
-    // mention the name and needs no judging. Only for names without a CR or
-    // LF, which cannot reach across a line end. Null: not looked for since
-    // the block last moved.
-    const bool findsAhead = searched != nullptr && memchr(searched, '\r', cchName) == nullptr &&
-                            memchr(searched, '\n', cchName) == nullptr;
-    const char* occurrence = nullptr;
+    // Lines that cannot hold the name, because its first and last letters
+    // do not stand in them the name's length apart, go over as they are
+    // without being read one by one. Only for names without a CR or LF,
+    // which cannot reach across a line end.
+    const bool takesVerbatim = searched != nullptr && cchName > 0 &&
+                               memchr(searched, '\r', cchName) == nullptr &&
+                               memchr(searched, '\n', cchName) == nullptr;
+    const BytePair nameEnds = {static_cast<unsigned char>(takesVerbatim ? searched[0] : 0),
+                               static_cast<unsigned char>(takesVerbatim ? searched[cchName - 1] : 0),
+                               takesVerbatim ? cchName - 1 : 0};
 
     const char* run = nullptr;
     size_t cbRun = 0;
     for (;;) {
-        if (findsAhead) {
-            // The lines before the one where the name occurs go over as
-            // they are, without being read one by one.
+        if (takesVerbatim) {
             const char* next = source.NextByte();
-            if (occurrence == nullptr || occurrence < next) {
-                const size_t cbAhead = static_cast<size_t>(source.BlockEnd() - next);
-                const size_t found = FindOccurrence(next, 0, cbAhead, searched, cchName);
-                occurrence = found != kNotFound ? next + found : source.BlockEnd();
-            }
-            const size_t cbTaken = source.TakeVerbatimLines(occurrence);
+            const size_t cbTaken = source.TakeVerbatimLines(nameEnds);
             if (cbTaken > 0) {
                 if (cbRun == 0)
                     run = next;
@@ -301,7 +289,6 @@ LineCopyResult CopyLines(TextSource& source, TextSink& sink, const char* firstLi
             if (!sink.Write(run, cbRun))
                 return LineCopyResult::kWriteFailed;
             cbRun = 0;
-            occurrence = nullptr;
             if (read == LineRead::kEnd)
                 return LineCopyResult::kCopied;
             if (read == LineRead::kNeedsRefill) {
@@ -315,11 +302,7 @@ LineCopyResult CopyLines(TextSource& source, TextSink& sink, const char* firstLi
             continue;
         }
 
-        // With the name looked for ahead, a line before its next occurrence
-        // cannot mention it.
-        const bool judged =
-            searched != nullptr && (!findsAhead || occurrence < line.bytes + line.cchContent);
-        if (judged &&
+        if (searched != nullptr &&
             IsLoopbackLineFor(line.bytes, line.cchContent, line.hasLineFeed, searched, cchName)) {
             if (dropped != nullptr)
                 *dropped = true;

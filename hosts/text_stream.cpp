@@ -1,5 +1,7 @@
 #include "hosts/text_stream.h"
 
+#include "frame/ascii_case.h"
+
 #include <climits>
 
 #if defined(__SSE2__)
@@ -26,28 +28,38 @@ bool TextSource::Begin()
     return true;
 }
 
-size_t TextSource::TakeVerbatimLines(const char* limit)
+size_t TextSource::TakeVerbatimLines(const BytePair& pair)
 {
 #if defined(__SSE2__)
     const char* start = block_ + next_;
-    if (ended_ || limit <= start)
+    if (ended_)
         return 0;
-    const size_t count = static_cast<size_t>(limit - start);
+    const size_t count = end_ - next_;
     const __m128i lineFeeds = _mm_set1_epi8('\n');
     const __m128i carriageReturns = _mm_set1_epi8('\r');
     const __m128i marks = _mm_set1_epi8(kEndOfFileMark);
+    const __m128i firsts[2] = {_mm_set1_epi8(static_cast<char>(FoldAscii(pair.first))),
+                               _mm_set1_epi8(static_cast<char>(UpperAscii(pair.first)))};
+    const __m128i lasts[2] = {_mm_set1_epi8(static_cast<char>(FoldAscii(pair.last))),
+                              _mm_set1_epi8(static_cast<char>(UpperAscii(pair.last)))};
     size_t taken = 0;
     // A CR as the last byte before the 16 at hand: it pairs with an LF
     // first among them. The first byte of a line has none before it.
     unsigned crBefore = 0;
-    for (size_t i = 0; i + 16 <= count; i += 16) {
+    for (size_t i = 0; i + 16 + pair.distance <= count; i += 16) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(start + i));
+        const __m128i later =
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(start + i + pair.distance));
         const unsigned lf = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lineFeeds)));
         const unsigned cr =
             static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, carriageReturns)));
         const unsigned mark = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, marks)));
-        // A bare LF or a 0x1A: the lines before it are taken, it is not.
-        const unsigned stops = (lf & ~((cr << 1) | crBefore)) | mark;
+        const unsigned paired = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, firsts[0]), _mm_cmpeq_epi8(bytes, firsts[1])),
+            _mm_or_si128(_mm_cmpeq_epi8(later, lasts[0]), _mm_cmpeq_epi8(later, lasts[1])))));
+        // A bare LF, a 0x1A or the pair: the lines before it are taken, its
+        // own line is not.
+        const unsigned stops = (lf & ~((cr << 1) | crBefore)) | mark | paired;
         const unsigned ends = stops != 0 ? lf & ((stops & (0u - stops)) - 1) : lf;
         if (ends != 0)
             taken = i + 32 - static_cast<size_t>(__builtin_clz(ends));
@@ -58,7 +70,7 @@ size_t TextSource::TakeVerbatimLines(const char* limit)
     next_ += taken;
     return taken;
 #else
-    (void)limit;
+    (void)pair;
     return 0;
 #endif
 }

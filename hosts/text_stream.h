@@ -74,6 +74,14 @@ struct TextLine {
     bool rawIsWritten;   // its bytes in the file are what the sink writes for it
 };
 
+// Two bytes `distance` apart, each in either ASCII letter case: where a
+// name's first and last letters stand wherever the name occurs.
+struct BytePair {
+    unsigned char first;
+    unsigned char last;
+    size_t distance;
+};
+
 enum class LineRead {
     kLine,         // a line in `*line`
     kNeedsRefill,  // the line goes on past the block: Refill() and ask again
@@ -104,12 +112,12 @@ public:
     // per line of the file.
     inline LineRead NextLine(TextLine* line);
 
-    // Passes over the complete lines ahead whose line feeds come before
-    // `limit` and whose bytes are already what the sink writes for them: CR
-    // LF line ends and no 0x1A. Returns their byte count; they lie at
-    // NextByte() as it was. Where the processor cannot scan 16 bytes at a
-    // time this takes nothing, and NextLine reads every line.
-    size_t TakeVerbatimLines(const char* limit);
+    // Passes over the complete lines ahead whose bytes are already what the
+    // sink writes for them (CR LF line ends, no 0x1A) and that hold no
+    // `pair`. Returns their byte count; they lie at NextByte() as it was.
+    // Where the processor cannot scan 16 bytes at a time this takes
+    // nothing, and NextLine reads every line.
+    size_t TakeVerbatimLines(const BytePair& pair);
 
     // The next unread byte, and the end of what the block holds.
     const char* NextByte() const { return block_ + next_; }
