@@ -56,6 +56,22 @@ std::vector<EditCase> EditCases()
     const std::string indentedBlock =
         std::string(kHostsReadBlockSize + 100, '\t') + "127.0.0.1 server\r\n";
     const std::string indentedComment = std::string(kHostsReadBlockSize + 100, ' ') + "# server\r\n";
+    // Many lines that go over as they are, broken by the lines the pass
+    // must read: one naming the server, one with a bare line feed, one
+    // with a lone CR, one that only looks like the name from afar.
+    std::string manyBefore;
+    std::string manyAfter;
+    for (int i = 0; i < 300; ++i) {
+        const std::string line = "127.0.0.1 host" + std::to_string(i) + ".lan";
+        const std::string special = i == 100 ? "127.0.0.1 my.SERVER.lan\r\n"
+                                    : i == 150 ? "# bare line feed\n"
+                                    : i == 200 ? "# lone\rCR\r\n"
+                                    : i == 250 ? "127.0.0.1 sxxxxr\r\n"
+                                               : "";
+        manyBefore += line + "\r\n" + special;
+        manyAfter += line + "\r\n" +
+                     (i == 100 ? "" : i == 150 ? "# bare line feed\r\n" : special);
+    }
     return {
         {"InsertPutsTheLineFirstAndDropsTheOldOne",
          "127.0.0.1 localhost\r\n127.0.0.1 server\r\n", InsertHostName, "server",
@@ -118,6 +134,7 @@ std::vector<EditCase> EditCases()
          RemoveHostName, "server", "# after\r\n", 1},
         {"RemoveKeepsACommentIndentedPastAReadBlock", indentedComment + "127.0.0.1 server\r\n",
          RemoveHostName, "server", indentedComment, 1},
+        {"ManyLinesAroundTheOnesThatMatter", manyBefore, RemoveHostName, "server", manyAfter, 1},
         {"ZeroBytesComeThroughUnchanged", "127.0.0.1 localhost\r\nab\0cd\r\n127.0.0.1 server\r\n"s,
          RemoveHostName, "server", "127.0.0.1 localhost\r\nab\0cd\r\n"s, 1},
     };
