@@ -4,8 +4,9 @@
 // text-mode stream keeps two things exact: a line's length is a byte count,
 // so a zero byte (a hosts file saved as UTF-16, say) is carried like any
 // other byte, and the file offset of every line is known, so a very long
-// line can be read ahead and then read again. Standard C++ only, so it also
-// builds natively for sanitizers and fuzzers.
+// line can be read ahead and then read again. No Windows headers (only the
+// GCC and Clang builtins), so it also builds natively for sanitizers and
+// fuzzers.
 #pragma once
 
 #include <cstddef>
