@@ -1,5 +1,6 @@
 #include "hosts/copy_back.h"
 
+#include "frame/ascii_case.h"
 #include "frame/handles.h"
 #include "frame/platform_family.h"
 
@@ -12,13 +13,9 @@ namespace netprep {
 
 namespace {
 
-// The copy moves this much per read, so the file is never held in memory
-// as a whole; blocks this large let a stream read and write them directly,
-// a few system calls per megabyte.
-constexpr size_t kBlockSize = 65536;
-
-// GetTempFileNameA makes "hstXXXX.tmp" names: unique in the folder, so a
-// user's own hosts.bak or hosts.old is never overwritten.
+// On Windows 95 the destination goes aside under a GetTempFileNameA name,
+// "hstXXXX.tmp": unique in the folder, so a user's own hosts.bak or
+// hosts.old is never overwritten.
 constexpr const char* kSideFilePrefix = "hst";
 
 // The attributes SetFileAttributesA can give a file. Read-only never gets
@@ -29,18 +26,6 @@ constexpr DWORD kCarriedAttributes = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HID
                                      FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
 using MoveFileExAFunction = BOOL(WINAPI*)(LPCSTR, LPCSTR, DWORD);
-
-unsigned char FoldAscii(unsigned char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; }
-
-bool EqualIgnoringAsciiCase(const char* a, const char* b)
-{
-    for (;; ++a, ++b) {
-        if (FoldAscii(static_cast<unsigned char>(*a)) != FoldAscii(static_cast<unsigned char>(*b)))
-            return false;
-        if (*a == '\0')
-            return true;
-    }
-}
 
 HANDLE StreamHandle(FILE* stream) { return reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream))); }
 
@@ -64,72 +49,26 @@ bool FolderOf(const char* path, char* folder)
     return true;
 }
 
-// A file of this call's own making, deleted on the way out unless it has
-// become the destination.
-struct SideFile {
-    char path[MAX_PATH] = {};
-    bool inPlace = false;
-
-    SideFile() = default;
-    SideFile(const SideFile&) = delete;
-    SideFile& operator=(const SideFile&) = delete;
-    ~SideFile()
-    {
-        if (path[0] != '\0' && !inPlace)
-            DeleteFileA(path);
-    }
-};
-
-// Copies the rest of `source` into the side file and flushes it to the
-// disk. False on a read error (never taken for the end of the file), on any
-// write or flush failure, and when the side file's size differs from the
-// bytes read.
-bool WriteSideFile(FILE* source, const char* sidePath)
+// Writes the source's bytes through to the disk, so that no crash after
+// the rename can leave the destination's name on a file whose bytes never
+// reached it.
+bool FlushToDisk(const char* path)
 {
-    FILETIME created;
-    const bool haveCreated = GetFileTime(StreamHandle(source), &created, nullptr, nullptr) != FALSE;
-
-    UniqueStream side(fopen(sidePath, "wb"));
-    if (!side)
-        return false;
-    char block[kBlockSize];
-    ULONGLONG cbCopied = 0;
-    for (;;) {
-        const size_t got = fread(block, 1, kBlockSize, source);
-        if (got == 0) {
-            if (ferror(source))
-                return false;
-            break;
-        }
-        // A buffered stream takes less than it is offered only after an
-        // error; going on could leave a gap in the file.
-        if (fwrite(block, 1, got, side.get()) != got)
-            return false;
-        cbCopied += got;
-    }
-    if (!FlushedFileHolds(side.get(), cbCopied))
-        return false;
-
-    const HANDLE handle = StreamHandle(side.get());
-    // The creation time rides along where the file system keeps one; the
-    // content does not depend on it.
-    if (haveCreated)
-        SetFileTime(handle, &created, nullptr, nullptr);
-    if (!FlushFileBuffers(handle))
-        return false;
-    return fclose(side.release()) == 0;
+    UniqueFile file(CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    return file && FlushFileBuffers(file.get());
 }
 
 // Windows 95 has no working MoveFileExA, so the destination goes aside
-// under a name of its own, the side file takes its place, and only then is
-// the former file deleted. Should the side file fail to move in, the
-// former file is moved back; should even that fail, its bytes stay under
-// the aside name rather than being deleted.
-bool MoveInBySteps(const char* sidePath, const char* destination, bool destinationExists,
+// under a name of its own, the source takes its place, and only then is
+// the former file deleted. Should the source fail to move in, the former
+// file is moved back; should even that fail, its bytes stay under the
+// aside name rather than being deleted.
+bool MoveInBySteps(const char* source, const char* destination, bool destinationExists,
                    const char* folder)
 {
     if (!destinationExists)
-        return MoveFileA(sidePath, destination) != FALSE;
+        return MoveFileA(source, destination) != FALSE;
 
     char asidePath[MAX_PATH];
     if (GetTempFileNameA(folder, kSideFilePrefix, 0, asidePath) == 0)
@@ -138,7 +77,7 @@ bool MoveInBySteps(const char* sidePath, const char* destination, bool destinati
     DeleteFileA(asidePath);
     if (!MoveFileA(destination, asidePath))
         return false;
-    if (!MoveFileA(sidePath, destination)) {
+    if (!MoveFileA(source, destination)) {
         MoveFileA(asidePath, destination);
         return false;
     }
@@ -149,20 +88,20 @@ bool MoveInBySteps(const char* sidePath, const char* destination, bool destinati
 // On the NT family one MoveFileExA replaces the destination in a single
 // step, so no moment passes without a file under its name. It is looked up
 // at run time: Windows 95 exports it only as a stub.
-bool PutInPlace(const char* sidePath, const char* destination, bool destinationExists,
+bool PutInPlace(const char* source, const char* destination, bool destinationExists,
                 const char* folder)
 {
     if (!IsWindows95Family()) {
         const auto moveFileEx = reinterpret_cast<MoveFileExAFunction>(
             GetProcAddress(GetModuleHandleA("KERNEL32.DLL"), "MoveFileExA"));
         if (moveFileEx != nullptr) {
-            if (moveFileEx(sidePath, destination, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            if (moveFileEx(source, destination, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
                 return true;
             if (GetLastError() != ERROR_CALL_NOT_IMPLEMENTED)
                 return false;
         }
     }
-    return MoveInBySteps(sidePath, destination, destinationExists, folder);
+    return MoveInBySteps(source, destination, destinationExists, folder);
 }
 
 }  // namespace
@@ -196,29 +135,25 @@ int CopyFileBack(const char* source, const char* destination)
         (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0)
         return 0;
 
-    UniqueStream in(fopen(source, "rb"));
-    if (!in)
-        return 0;
     char folder[MAX_PATH];
     if (!FolderOf(destination, folder))
         return 0;
-    SideFile side;
-    if (GetTempFileNameA(folder, kSideFilePrefix, 0, side.path) == 0) {
-        side.path[0] = '\0';
+    const DWORD sourceAttributes = GetFileAttributesA(source);
+    if (sourceAttributes == INVALID_FILE_ATTRIBUTES ||
+        (sourceAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || !FlushToDisk(source))
         return 0;
-    }
-    if (!WriteSideFile(in.get(), side.path))
-        return 0;
-    in.reset();
 
     if (destinationExists) {
         const DWORD carried = attributes & kCarriedAttributes;
-        if (!SetFileAttributesA(side.path, carried != 0 ? carried : FILE_ATTRIBUTE_NORMAL))
+        if (!SetFileAttributesA(source, carried != 0 ? carried : FILE_ATTRIBUTE_NORMAL))
             return 0;
     }
-    if (!PutInPlace(side.path, destination, destinationExists, folder))
+    if (!PutInPlace(source, destination, destinationExists, folder)) {
+        // The caller keeps the source as the only copy of its bytes: it
+        // stays as the caller made it.
+        SetFileAttributesA(source, sourceAttributes);
         return 0;
-    side.inPlace = true;
+    }
     return 1;
 }
 

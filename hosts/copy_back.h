@@ -12,19 +12,21 @@ namespace netprep {
 // answers success), so every file written is measured before it is used.
 bool FlushedFileHolds(FILE* stream, unsigned long long cbExpected);
 
-// Makes `destination` hold exactly the bytes of `source`, with the
-// source's creation time and the destination's former attributes. The
-// bytes go to a side file in the destination's folder first; only once
-// every byte is written and flushed does that file take the destination's
-// name. `source` is never changed.
+// Makes `destination` hold exactly the bytes of `source` by putting the
+// source file itself in the destination's place: its bytes are flushed to
+// the disk first, it takes the destination's former attributes, and then
+// its name. The destination's bytes are thus never copied or half written,
+// and the file in place carries the source's creation time. The source
+// must lie on the destination's volume; the callers keep it beside the
+// destination.
 //
-// 1: the destination now holds the source's bytes (also when the two paths
-//    are the same apart from the case of ASCII letters; then nothing is
-//    touched).
-// 0: the destination is exactly as it was: the source could not be opened
-//    or read to its end, the destination is read-only or cannot be
-//    replaced (held open by another program, say), or a write failed
-//    (a full disk, say). No side file is left behind.
+// 1: the destination now holds the source's bytes, and the source's name
+//    is free again (also when the two paths are the same apart from the
+//    case of ASCII letters; then nothing is touched).
+// 0: the destination is exactly as it was and the source is where it was,
+//    with its bytes: the source could not be opened or flushed, the
+//    destination is read-only or cannot be replaced (held open by another
+//    program, say). No other file is left behind.
 int CopyFileBack(const char* source, const char* destination);
 
 }  // namespace netprep

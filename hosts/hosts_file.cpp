@@ -1,13 +1,17 @@
 // The hosts file exports. Every edit reads the hosts file line by line into
 // the temporary hosts file beside it and puts that in place with
-// CopyFileBack; the hosts file itself is never opened for writing.
+// CopyFileBack; the hosts file itself is never opened for writing. Each
+// edit holds the machine-wide hosts file lock from the first read to the
+// replacement.
 #include <winsock.h>
 
 #include "frame/handles.h"
+#include "frame/platform_family.h"
 #include "frame/registry.h"
 #include "hosts/copy_back.h"
+#include "hosts/hosts_edit.h"
 #include "hosts/hosts_lines.h"
-#include "frame/platform_family.h"
+#include "hosts/hosts_lock.h"
 #include "include/netprep.h"
 
 #include <cstdio>
@@ -42,12 +46,6 @@ constexpr const char* kDomainValueName = "Domain";
 struct HostsPaths {
     char hosts[kPathBufferSize];
     char temp[kPathBufferSize];
-};
-
-enum class Rewrite {
-    kReplaced,      // the hosts file now holds the rewritten lines
-    kHostsMissing,  // there is no hosts file; nothing was created
-    kFailed,        // the hosts file is as it was
 };
 
 bool IsNullOrEmpty(const char* text) { return text == nullptr || text[0] == '\0'; }
@@ -150,22 +148,20 @@ bool WriteTemporaryHostsFile(const char* tempPath, FILE* hosts, const char* firs
     return complete;
 }
 
-// Puts the temporary hosts file in place and deletes it. When the copy-back
-// fails the temporary hosts file stays: it is the only copy of the edit.
-bool ReplaceHostsFile(const HostsPaths& paths)
-{
-    if (CopyFileBack(paths.temp, paths.hosts) != 1)
-        return false;
-    DeleteFileA(paths.temp);
-    return true;
-}
+// Puts the temporary hosts file in place: on success it has become the
+// hosts file, so none is left. When the copy-back fails the temporary hosts
+// file stays: it is the only copy of the edit.
+bool ReplaceHostsFile(const HostsPaths& paths) { return CopyFileBack(paths.temp, paths.hosts) == 1; }
 
-// The removal pass: every loopback line that mentions `name` is left out.
-// The hosts file is rewritten even when no line is, as it always was.
-Rewrite RemoveLoopbackLines(const char* name, bool* dropped)
+}  // namespace
+
+Rewrite RemoveLoopbackLines(const char* name, DWORD lockTimeoutMs, bool* dropped)
 {
     HostsPaths paths;
     if (!FormHostsPaths(&paths))
+        return Rewrite::kFailed;
+    HostsFileLock lock(lockTimeoutMs);
+    if (!lock.held())
         return Rewrite::kFailed;
     bool missing = false;
     UniqueStream hosts(OpenHostsFile(paths.hosts, &missing));
@@ -177,10 +173,11 @@ Rewrite RemoveLoopbackLines(const char* name, bool* dropped)
     return ReplaceHostsFile(paths) ? Rewrite::kReplaced : Rewrite::kFailed;
 }
 
-// Puts the loopback line for `name` first and every line of the hosts file
-// after it. A missing hosts file is not created beforehand: the copy-back
-// creates it with its one line, so a failure leaves no empty file behind.
-bool InsertLoopbackLine(const char* name)
+// One rewrite, so that a failure anywhere leaves the hosts file as it was:
+// the old lines for the name are never gone without the new one in place.
+// A missing hosts file is not created beforehand: the copy-back creates it
+// with its one line, so a failure leaves no empty file behind.
+bool InsertLoopbackLine(const char* name, DWORD lockTimeoutMs)
 {
     char line[kLineBufferSize];
     const int cchLine = snprintf(line, sizeof line, kInsertedLineFormat, name);
@@ -190,15 +187,21 @@ bool InsertLoopbackLine(const char* name)
     HostsPaths paths;
     if (!FormHostsPaths(&paths))
         return false;
+    HostsFileLock lock(lockTimeoutMs);
+    if (!lock.held())
+        return false;
     bool missing = false;
     UniqueStream hosts(OpenHostsFile(paths.hosts, &missing));
     if (!hosts && !missing)
         return false;
-    if (!WriteTemporaryHostsFile(paths.temp, hosts.get(), line, nullptr, nullptr))
+    bool dropped = false;
+    if (!WriteTemporaryHostsFile(paths.temp, hosts.get(), line, name, &dropped))
         return false;
     hosts.reset();
     return ReplaceHostsFile(paths);
 }
+
+namespace {
 
 // A name longer than a line buffer is refused before any file is touched.
 int ReportRemoval(const char* name)
@@ -206,18 +209,20 @@ int ReportRemoval(const char* name)
     if (strlen(name) > kMaxHostNameLength)
         return 0;
     bool dropped = false;
-    return RemoveLoopbackLines(name, &dropped) == Rewrite::kReplaced && dropped ? 1 : 0;
+    return RemoveLoopbackLines(name, kHostsLockTimeoutMs, &dropped) == Rewrite::kReplaced && dropped
+               ? 1
+               : 0;
 }
 
 }  // namespace
 
 }  // namespace netprep
 
-// 1: the hosts file now holds "127.0.0.1<TAB>name" as its first line, after
-// the loopback lines that mentioned the name were removed. 0: the hosts
-// file is as it was; the name is longer than 500 characters, the default
-// name cannot be formed, or the hosts file exists but cannot be read or
-// replaced.
+// 1: the hosts file now holds "127.0.0.1<TAB>name" as its first line, and
+// the loopback lines that mentioned the name are gone, in one rewrite.
+// 0: the hosts file is as it was; the name is longer than 500 characters,
+// the default name cannot be formed, the hosts file exists but cannot be
+// read or replaced, or another edit held the lock for too long.
 int NETPREP_API InsertHostName(const char* hostName)
 {
     char defaultName[netprep::kHostNameBufferSize];
@@ -228,20 +233,14 @@ int NETPREP_API InsertHostName(const char* hostName)
     }
     if (strlen(hostName) > netprep::kMaxInsertedNameLength)
         return 0;
-    // Two rewrites: the removal pass, then the insertion. When the first
-    // fails the second would only fail the same way, or put the new line on
-    // top of the old ones.
-    bool dropped = false;
-    if (netprep::RemoveLoopbackLines(hostName, &dropped) == netprep::Rewrite::kFailed)
-        return 0;
-    return netprep::InsertLoopbackLine(hostName) ? 1 : 0;
+    return netprep::InsertLoopbackLine(hostName, netprep::kHostsLockTimeoutMs) ? 1 : 0;
 }
 
 // 1: loopback lines that mention the name were removed and the hosts file
 // replaced. 0: no line mentioned it (the file is still rewritten), or the
 // hosts file is as it was: a name longer than 511 characters, a default
 // name that cannot be formed, a hosts file that is missing or cannot be
-// read or replaced.
+// read or replaced, or another edit held the lock for too long.
 int NETPREP_API RemoveHostName(const char* hostName)
 {
     char defaultName[netprep::kHostNameBufferSize];

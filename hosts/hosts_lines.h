@@ -1,7 +1,7 @@
 // The line work of the hosts file editors: which lines are loopback lines
-// for a name, and the copy of a hosts file's lines from one stream to
-// another. Standard C only, so it also builds natively for sanitizers and
-// fuzzers.
+// that mention a name, and the pass that copies a hosts file's lines from
+// one stream to another without them. Standard C++ only, so it also builds
+// natively for sanitizers and fuzzers.
 #pragma once
 
 #include <cstddef>
@@ -9,14 +9,14 @@
 
 namespace netprep {
 
-// A line is read in pieces of at most 511 characters; the inserted line is
-// formatted into a buffer of the same size.
+// The inserted line is formatted into a buffer of this size, and a name
+// looked for must fit one.
 constexpr int kLineBufferSize = 512;
-// The longest name looked for: one that fits the line buffer.
+// The longest name looked for.
 constexpr size_t kMaxHostNameLength = kLineBufferSize - 1;
-// What one read from the hosts file brings in. Large blocks keep the system
-// calls few: a 150,000-line hosts file is rewritten twice per insertion.
-constexpr size_t kHostsReadBlockSize = 32768;
+// What one read from the hosts file brings in. A line longer than this is
+// judged by reading it ahead and coming back to its start.
+constexpr size_t kHostsReadBlockSize = 65536;
 
 // The address that marks a loopback line. Only its nine characters are
 // compared, so "127.0.0.10" is a loopback line too.
@@ -35,17 +35,28 @@ enum class LineCopyResult {
     kCopied,
     kReadFailed,
     kWriteFailed,
+    kSourceCannotSeek,  // refused before anything was written
+    kOutOfMemory,       // refused before anything was written
 };
 
 // Writes `firstLine` (when not null) and then the lines of `from` (none when
 // it is null) to `to`. Both streams are binary and the text rules are
 // applied here: CR LF reads as LF and the byte 0x1A ends the text; every LF
 // is written as CR LF. Every other byte, zero bytes included, is copied
-// unchanged. When `name` is not null, every loopback line that mentions it
-// anywhere is left out whole, however long, and *dropped is set when one
-// was; a name longer than kMaxHostNameLength is never found. A read error
-// is reported as such, never taken for the end of the file. *cbWritten
-// receives the number of bytes handed to `to`.
+// unchanged.
+//
+// When `name` is not null, every loopback line that mentions it is left out
+// whole, however long, and *dropped is set when one was: a line whose first
+// character that is not white space begins "127.0.0.1", wherever in the line
+// that is, and that holds the name from there on (LineBeginsWith and
+// LineContains applied to the whole line). A name longer than
+// kMaxHostNameLength is never found.
+//
+// `from` is read from where it stands when the call begins. It must be able
+// to seek, since a line longer than kHostsReadBlockSize is read ahead and
+// then again: a stream that cannot (a pipe) is refused before anything is
+// written. A read error is reported as such, never taken for the end of the
+// file. *cbWritten receives the number of bytes handed to `to`.
 LineCopyResult CopyHostsLines(FILE* from, FILE* to, const char* firstLine, const char* name,
                               bool* dropped, unsigned long long* cbWritten);
 

@@ -36,19 +36,29 @@ int NETPREP_API PhoneBookExists(void);
 
 /* ---- Hosts file ---------------------------------------------------------- */
 
-/* Puts "127.0.0.1<TAB>name" at the top of the hosts file after removing the
- * loopback lines that mention the name. A null or empty name means the
- * machine's default host name (on Windows 95 with the TCP/IP domain).
- * 1: the hosts file now holds the line; 0: it was left as it was (also for
- *    a name over 500 characters). The hosts file is never left half
- *    written. */
+/* Puts "127.0.0.1<TAB>name" at the top of the hosts file and takes out the
+ * loopback lines that mentioned the name, in one rewrite. A null or empty
+ * name means the machine's default host name (on Windows 95 with the TCP/IP
+ * domain).
+ * 1: the hosts file now starts with the line, and no other loopback line
+ *    mentions the name;
+ * 0: the hosts file is byte for byte as it was: a name over 500 characters,
+ *    a default name that cannot be formed, a hosts file that exists but
+ *    cannot be read or replaced, or another edit of the hosts file that went
+ *    on for more than 30 s.
+ * Hosts file edits take turns across every process on the machine, so two
+ * installers may call these exports at the same time. The hosts file is
+ * never left half written. */
 int NETPREP_API InsertHostName(const char *hostName);
 
 /* Removes every loopback line that mentions the name (case-insensitive
  * substring). A null or empty name means the default host name.
- * 1: lines were removed and the hosts file replaced; 0: otherwise, and the
- *    hosts file as it was on every failure (a name over 511 characters is
- *    refused). */
+ * 1: lines were removed and the hosts file replaced;
+ * 0: no line mentioned the name (the file is still rewritten, with CR LF
+ *    line ends), or the hosts file is byte for byte as it was: a name over
+ *    511 characters, a default name that cannot be formed, a hosts file that
+ *    is missing or cannot be read or replaced, or another edit of the hosts
+ *    file that went on for more than 30 s. */
 int NETPREP_API RemoveHostName(const char *hostName);
 
 /* As RemoveHostName; a null or empty name means the bare computer name. */

@@ -1,5 +1,7 @@
 #include "probes/binding_counts.h"
 
+#include "frame/ascii_case.h"
+
 #include <cstring>
 
 namespace netprep {
@@ -11,20 +13,10 @@ constexpr char kTcpipBindingPrefix[] = "MSTCP";
 constexpr char kDialUpDeviceMark[] = "WAN";
 constexpr size_t kCchDialUpDeviceMark = sizeof kDialUpDeviceMark - 1;
 
-// Only the ASCII letters fold; bytes of a code page's upper half stay as
-// they are.
-unsigned char UpperAscii(unsigned char byte)
-{
-    return byte >= 'a' && byte <= 'z' ? static_cast<unsigned char>(byte - 'a' + 'A') : byte;
-}
-
 bool StartsDialUpDeviceMark(const unsigned char* data)
 {
-    for (size_t i = 0; i < kCchDialUpDeviceMark; ++i) {
-        if (UpperAscii(data[i]) != static_cast<unsigned char>(kDialUpDeviceMark[i]))
-            return false;
-    }
-    return true;
+    return EqualIgnoringAsciiCase(reinterpret_cast<const char*>(data), kDialUpDeviceMark,
+                                  kCchDialUpDeviceMark);
 }
 
 }  // namespace

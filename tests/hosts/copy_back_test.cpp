@@ -75,9 +75,12 @@ TEST(CopyFileBack, DestinationHoldsTheSourceOrWhatItHeldBefore)
             EXPECT_EQ(GetFileAttributesA(destination.c_str()) & entry.destinationAttributes,
                       entry.destinationAttributes);
         }
-        if (entry.source) {
-            EXPECT_EQ(test::ReadFileBytes(source), *entry.source);
-        }
+        // The source became the destination, or it stays as it was: the
+        // caller's only copy of its bytes.
+        bool sourceLeft = false;
+        const std::string sourceAfter = test::ReadFileBytes(source, &sourceLeft);
+        EXPECT_EQ(sourceLeft ? std::optional<std::string>(sourceAfter) : kNoFile,
+                  entry.result == 1 ? kNoFile : entry.source);
         EXPECT_EQ(test::SideFilesIn(folder), std::vector<std::string>{});
     }
     test::RemoveFile(source);
@@ -99,25 +102,26 @@ TEST(CopyFileBack, SamePathInOtherCaseTouchesNothing)
     test::RemoveFile(path);
 }
 
-TEST(CopyFileBack, ReadErrorOnTheSourceIsAFailureNotAnEnd)
+TEST(CopyFileBack, DestinationThatCannotBeReplacedKeepsBothFiles)
 {
-    const std::string folder = test::ScratchDirectory("CopyFileBackReadError");
+    const std::string folder = test::ScratchDirectory("CopyFileBackImmutable");
     const std::string source = folder + "\\source.tmp";
     const std::string destination = folder + "\\target";
+    test::WriteFileBytes(source, "new");
     test::WriteFileBytes(destination, "old");
-    // Reading this link's target fails at once with EIO: an empty-looking
-    // source that must not empty the destination.
-    const std::string unixSource = test::UnixPathOf(source);
-    if (unixSource.empty() ||
-        test::RunUnixCommand("ln -sf /proc/self/mem " + test::ShellQuoted(unixSource)) != 0)
-        GTEST_SKIP() << "cannot make a source that fails to read (needs Wine and /proc)";
+    {
+        // Not even root can rename over, delete or write this file.
+        test::ImmutableFile immutable(destination);
+        if (!immutable.ok())
+            GTEST_SKIP() << immutable.error();
 
-    EXPECT_EQ(CopyFileBack(source.c_str(), destination.c_str()), 0);
-
+        EXPECT_EQ(CopyFileBack(source.c_str(), destination.c_str()), 0);
+    }
     EXPECT_EQ(test::ReadFileBytes(destination), "old");
+    EXPECT_EQ(test::ReadFileBytes(source), "new");
+    EXPECT_EQ(GetFileAttributesA(source.c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
     EXPECT_EQ(test::SideFilesIn(folder), std::vector<std::string>{});
-    // Removed on the Unix side: a Windows call could act on the target.
-    test::RunUnixCommand("rm -f " + test::ShellQuoted(unixSource));
+    test::RemoveFile(source);
     test::RemoveFile(destination);
 }
 

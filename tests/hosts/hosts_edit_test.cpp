@@ -10,6 +10,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace std::string_literals;
@@ -49,6 +50,28 @@ std::vector<EditCase> EditCases()
     // A comment whose 512th character starts what looks like a loopback line.
     const std::string longComment = PaddedTo("# ", 511, '-') + "127.0.0.1 server\r\n";
     const std::string name500(500, 'n');
+    // Where a line's text starts counts however far in it is: past the
+    // first 511 characters, and past a whole read block.
+    const std::string indented503 = std::string(503, ' ') + "127.0.0.1 server\n";
+    const std::string indentedBlock =
+        std::string(kHostsReadBlockSize + 100, '\t') + "127.0.0.1 server\r\n";
+    const std::string indentedComment = std::string(kHostsReadBlockSize + 100, ' ') + "# server\r\n";
+    // Many lines that go over as they are, broken by the lines the pass
+    // must read: one naming the server, one with a bare line feed, one
+    // with a lone CR, one that only looks like the name from afar.
+    std::string manyBefore;
+    std::string manyAfter;
+    for (int i = 0; i < 300; ++i) {
+        const std::string line = "127.0.0.1 host" + std::to_string(i) + ".lan";
+        const std::string special = i == 100 ? "127.0.0.1 my.SERVER.lan\r\n"
+                                    : i == 150 ? "# bare line feed\n"
+                                    : i == 200 ? "# lone\rCR\r\n"
+                                    : i == 250 ? "127.0.0.1 sxxxxr\r\n"
+                                               : "";
+        manyBefore += line + "\r\n" + special;
+        manyAfter += line + "\r\n" +
+                     (i == 100 ? "" : i == 150 ? "# bare line feed\r\n" : special);
+    }
     return {
         {"InsertPutsTheLineFirstAndDropsTheOldOne",
          "127.0.0.1 localhost\r\n127.0.0.1 server\r\n", InsertHostName, "server",
@@ -103,6 +126,15 @@ std::vector<EditCase> EditCases()
         // The text rules end a file at 0x1A; what follows it is not kept.
         {"EndOfFileMarkEndsTheText", "# a\r\n\x1A# b\r\n", RemoveHostName, "server",
          "# a\r\n", 0},
+        {"RemoveDropsALoopbackLineIndentedBy503Blanks", indented503 + "# after\n",
+         RemoveHostName, "server", "# after\r\n", 1},
+        {"InsertDropsALoopbackLineIndentedBy503Blanks", indented503, InsertHostName, "server",
+         "127.0.0.1\tserver\r\n", 1},
+        {"RemoveDropsALoopbackLineIndentedPastAReadBlock", indentedBlock + "# after\r\n",
+         RemoveHostName, "server", "# after\r\n", 1},
+        {"RemoveKeepsACommentIndentedPastAReadBlock", indentedComment + "127.0.0.1 server\r\n",
+         RemoveHostName, "server", indentedComment, 1},
+        {"ManyLinesAroundTheOnesThatMatter", manyBefore, RemoveHostName, "server", manyAfter, 1},
         {"ZeroBytesComeThroughUnchanged", "127.0.0.1 localhost\r\nab\0cd\r\n127.0.0.1 server\r\n"s,
          RemoveHostName, "server", "127.0.0.1 localhost\r\nab\0cd\r\n"s, 1},
     };
@@ -120,6 +152,74 @@ TEST(HostsEdit, EachCallLeavesTheExpectedTextAndNoTemporaryFile)
         EXPECT_EQ(test::HostsText(), edit.after);
         EXPECT_FALSE(test::FileExists(test::TempHostsPath()));
         EXPECT_EQ(test::SideFilesIn(test::HostsFolder()), std::vector<std::string>{});
+        test::RemoveLeftovers();
+    }
+}
+
+// What InsertHostName used to make in two rewrites: a removal pass over
+// the hosts file, then the line put on top of what that left. `before` is
+// null for a missing hosts file.
+std::string RemoveThenInsert(const std::optional<std::string>& before, const std::string& name)
+{
+    const std::string folder = test::ScratchDirectory("RemoveThenInsert");
+    const std::string original = folder + "\\original";
+    const std::string removed = folder + "\\removed";
+    const std::string inserted = folder + "\\inserted";
+    const std::string line = "127.0.0.1\t" + name + "\n";
+    if (before) {
+        test::WriteFileBytes(original, *before);
+        FILE* from = fopen(original.c_str(), "rb");
+        FILE* to = fopen(removed.c_str(), "wb");
+        bool dropped = false;
+        EXPECT_EQ(CopyHostsLines(from, to, nullptr, name.c_str(), &dropped, nullptr),
+                  LineCopyResult::kCopied);
+        fclose(from);
+        fclose(to);
+    }
+    FILE* from = before ? fopen(removed.c_str(), "rb") : nullptr;
+    FILE* to = fopen(inserted.c_str(), "wb");
+    EXPECT_EQ(CopyHostsLines(from, to, line.c_str(), nullptr, nullptr, nullptr),
+              LineCopyResult::kCopied);
+    if (from != nullptr)
+        fclose(from);
+    fclose(to);
+    return test::ReadFileBytes(inserted);
+}
+
+TEST(HostsEdit, InsertRewritesOnceIntoWhatARemovalThenAnInsertionMade)
+{
+    std::vector<std::pair<std::string, std::optional<std::string>>> cases;
+    for (const EditCase& edit : EditCases())
+        cases.emplace_back(std::string("table: ") + edit.name, edit.before);
+    const std::string longLine = "127.0.0.1 other " + std::string(700, 'o') + "\r\n";
+    const std::string blockLine = "# " + std::string(kHostsReadBlockSize + 10, 'b') + "\n";
+    const std::vector<std::pair<std::string, std::optional<std::string>>> kMore = {
+        {"MissingHostsFile", kNoHostsFile},
+        {"EmptyHostsFile", ""},
+        {"CrLfAndLfMixed", "127.0.0.1 server\n# a\r\n10.0.0.5 x\n\r\n127.0.0.1 SERVER.lan\r\n# z"},
+        {"EndOfFileMarkInTheMiddle", "# a\r\n127.0.0.1 server\r\n# b\x1A" "127.0.0.1 server\r\n"},
+        {"EndOfFileMarkRightAfterACarriageReturn", "# a\r\x1A\n# b\r\n"},
+        {"LoneCarriageReturns", "\r\r\n# a\rb\n127.0.0.1\rserver\r"},
+        {"LongLinesOnBothSides", longLine + "127.0.0.1 server " + std::string(700, 's') + "\n" +
+                                     longLine},
+        {"LinesLongerThanAReadBlock",
+         blockLine + "127.0.0.1 x" + std::string(kHostsReadBlockSize + 10, 'b') + " server\n" +
+             blockLine},
+        {"ZeroBytes", "\0\0\r\n127.0.0.1 \0server\r\n# \0\n"s},
+        {"EveryLineMentionsTheName", "127.0.0.1 server\r\n  127.0.0.1 server2\n127.0.0.10 myserver"},
+    };
+    cases.insert(cases.end(), kMore.begin(), kMore.end());
+
+    test::SavedHostsFile saved;
+    for (const auto& [caseName, before] : cases) {
+        SCOPED_TRACE(caseName);
+        const std::string expected = RemoveThenInsert(before, "server");
+        test::SetHostsText(before);
+
+        EXPECT_EQ(InsertHostName("server"), 1);
+
+        EXPECT_EQ(test::HostsText(), expected);
+        EXPECT_FALSE(test::FileExists(test::TempHostsPath()));
         test::RemoveLeftovers();
     }
 }

@@ -37,8 +37,9 @@ TEST(HostsFileFaults, FullDiskLeavesTheHostsFileWholeAndSaysSo)
         // Hosts file 3 pages, temporary file 2 of 3. The C runtime reports
         // the short write as a success; the size check must not.
         {"NoRoomForTheTemporaryFile", 20, 0, false},
-        // Hosts file 3, temporary file 3, side file 2 of 3.
-        {"NoRoomForTheSideFile", 32, 0, true},
+        // Hosts file 3, temporary file 3 and 2 pages to spare: the rewrite
+        // takes the hosts file's place without a third copy.
+        {"RoomForTheRewriteOnly", 32, 1, false},
     };
     test::SavedHostsFile saved;
     const std::string before = PageSizedHostsText();

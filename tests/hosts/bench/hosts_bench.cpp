@@ -1,12 +1,15 @@
 // Times InsertHostName and RemoveHostName of netprep.dll on a generated
-// hosts file, against one CopyFileA of the same file, and prints the
-// process's peak working set. Run one size per process, so that each peak
-// is that size's own:
+// hosts file against the floor of one durable rewrite of the same file
+// (CopyFileA, then FlushFileBuffers on the copy), and the line pass alone
+// against a plain read and write of the same bytes. Prints the process's
+// peak working set. Run one size per process, so that each peak is that
+// size's own:
 //
 //   netprep_bench_hosts <lines> [rounds]
 //
 // The generated file is kept in bench\ beside the program; the prefix's
 // hosts file is put back as it was at the end.
+#include "hosts/hosts_lines.h"
 #include "tests/support/paths.h"
 
 #include <windows.h>
@@ -83,6 +86,40 @@ double PeakWorkingSetMiB()
     return static_cast<double>(counters.PeakWorkingSetSize) / (1024.0 * 1024.0);
 }
 
+// What the line pass costs at the least: the same bytes read and written in
+// blocks of the same size, through the same C runtime.
+bool PlainReadWrite(const std::string& from, const std::string& to)
+{
+    FILE* in = fopen(from.c_str(), "rb");
+    FILE* out = fopen(to.c_str(), "wb");
+    bool ok = in != nullptr && out != nullptr;
+    static char block[netprep::kHostsReadBlockSize];
+    size_t got;
+    while (ok && (got = fread(block, 1, sizeof block, in)) > 0)
+        ok = fwrite(block, 1, got, out) == got;
+    if (in != nullptr)
+        fclose(in);
+    if (out != nullptr)
+        ok = fclose(out) == 0 && ok;
+    return ok;
+}
+
+// The line pass of a removal, without the lock, the flush or the rename.
+bool LinePass(const std::string& from, const std::string& to)
+{
+    FILE* in = fopen(from.c_str(), "rb");
+    FILE* out = fopen(to.c_str(), "wb");
+    bool ok = in != nullptr && out != nullptr;
+    bool dropped = false;
+    ok = ok && netprep::CopyHostsLines(in, out, nullptr, kBenchName, &dropped, nullptr) ==
+                   netprep::LineCopyResult::kCopied;
+    if (in != nullptr)
+        fclose(in);
+    if (out != nullptr)
+        ok = fclose(out) == 0 && ok;
+    return ok;
+}
+
 std::string ReadWholeFile(const std::string& path, bool* ok)
 {
     std::string bytes;
@@ -132,14 +169,12 @@ int main(int argc, char** argv)
     const std::string savedHosts = ReadWholeFile(hosts, &hadHosts);
     const double peakBefore = PeakWorkingSetMiB();
 
-    std::vector<double> copyMs, durableMs, insertMs, removeMs;
+    std::vector<double> copyMs, durableMs, plainMs, passMs, insertMs, removeMs;
     bool allOk = true;
     for (int round = 0; round < rounds; ++round) {
         CopyFileA(generated.c_str(), hosts.c_str(), FALSE);
         copyMs.push_back(Time([&] { CopyFileA(hosts.c_str(), floorCopy.c_str(), FALSE); }));
         DeleteFileA(floorCopy.c_str());
-        // The copy-back flushes its file to the disk before it renames it;
-        // a plain copy leaves that to the cache.
         durableMs.push_back(Time([&] {
             CopyFileA(hosts.c_str(), floorCopy.c_str(), FALSE);
             HANDLE copy = CreateFileA(floorCopy.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
@@ -147,6 +182,11 @@ int main(int argc, char** argv)
             FlushFileBuffers(copy);
             CloseHandle(copy);
         }));
+        DeleteFileA(floorCopy.c_str());
+        plainMs.push_back(Time([&] { allOk = PlainReadWrite(hosts, floorCopy) && allOk; }));
+        DeleteFileA(floorCopy.c_str());
+        passMs.push_back(Time([&] { allOk = LinePass(hosts, floorCopy) && allOk; }));
+        allOk = allOk && FileSize(floorCopy) == FileSize(generated);
         DeleteFileA(floorCopy.c_str());
         int inserted = 0, removed = 0;
         insertMs.push_back(Time([&] { inserted = insert(kBenchName); }));
@@ -167,17 +207,22 @@ int main(int argc, char** argv)
 
     const double copy = Median(copyMs);
     const double durable = Median(durableMs);
+    const double plain = Median(plainMs);
+    const double pass = Median(passMs);
     const double insertTime = Median(insertMs);
     const double removeTime = Median(removeMs);
     printf("%d lines, %.1f MB, median of %d rounds:\n", lines,
            static_cast<double>(FileSize(generated)) / 1e6, rounds);
-    printf("  CopyFileA (floor)           %8.1f ms\n", copy);
-    printf("  CopyFileA + FlushFileBuffers %7.1f ms  %5.2f x floor\n", durable, durable / copy);
-    printf("  InsertHostName              %8.1f ms  %5.2f x floor (target 8), %5.2f x flushed copy\n",
-           insertTime, insertTime / copy, insertTime / durable);
-    printf("  RemoveHostName              %8.1f ms  %5.2f x floor, %5.2f x flushed copy\n",
-           removeTime, removeTime / copy, removeTime / durable);
-    printf("  peak working set            %8.1f MiB (%.1f MiB before the calls)\n",
+    printf("  durable copy (floor)     %8.1f ms  CopyFileA + FlushFileBuffers\n", durable);
+    printf("  InsertHostName           %8.1f ms  %5.2f x floor (target 2.0)\n", insertTime,
+           insertTime / durable);
+    printf("  RemoveHostName           %8.1f ms  %5.2f x floor (target 2.0)\n", removeTime,
+           removeTime / durable);
+    printf("  plain read + write       %8.1f ms  fread/fwrite, no flush\n", plain);
+    printf("  line pass alone          %8.1f ms  %5.2f x plain read + write\n", pass,
+           pass / plain);
+    printf("  CopyFileA alone          %8.1f ms\n", copy);
+    printf("  peak working set         %8.1f MiB (%.1f MiB before the calls)\n",
            PeakWorkingSetMiB(), peakBefore);
     printf("  results and sizes           %s\n", allOk ? "as expected" : "WRONG");
     fflush(stdout);

@@ -1,0 +1,45 @@
+// Two installers may edit the hosts file at the same time: deployment tools
+// run set-ups side by side. Every edit reads the hosts file, writes the
+// shared temporary hosts file and puts it in place; without a lock a second
+// edit could overwrite the first one's temporary file or replace the hosts
+// file with a rewrite of what it held before the first edit, and both
+// callers would be told of success. A named mutex makes the edits take
+// turns across every process on the machine.
+#pragma once
+
+#include "frame/handles.h"
+
+#include <windows.h>
+
+namespace netprep {
+
+// How long an edit waits for the one before it. A hosts file edit takes
+// milliseconds; a wait this long means another process is stuck inside one,
+// and the call gives up rather than hang the installation.
+constexpr DWORD kHostsLockTimeoutMs = 30000;
+
+// The mutex's name. Where the system has sessions (Terminal Services,
+// Windows 2000 and later) it is looked up in the global namespace, so that
+// installers in different sessions meet on it.
+constexpr const char* kHostsLockName = "netprep.HostsFileEdit";
+constexpr const char* kHostsLockGlobalName = "Global\\netprep.HostsFileEdit";
+
+// Holds the hosts file lock while it lives, when it could be taken within
+// the time given. A lock left by a process that died while holding it is
+// taken over: an edit never leaves the hosts file half written, so the
+// next one may go ahead.
+class HostsFileLock {
+public:
+    explicit HostsFileLock(DWORD timeoutMs);
+    ~HostsFileLock();
+    HostsFileLock(const HostsFileLock&) = delete;
+    HostsFileLock& operator=(const HostsFileLock&) = delete;
+
+    bool held() const { return held_; }
+
+private:
+    UniqueHandle mutex_;
+    bool held_ = false;
+};
+
+}  // namespace netprep

@@ -1,0 +1,217 @@
+#include "hosts/text_stream.h"
+
+#include "frame/ascii_case.h"
+
+#include <climits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace netprep {
+
+TextSource::TextSource(FILE* stream, char* block, size_t cbBlock)
+    : stream_(stream), block_(block), cbBlock_(cbBlock), atEndOfFile_(stream == nullptr)
+{
+}
+
+bool TextSource::Begin()
+{
+    if (stream_ == nullptr)
+        return true;
+    if (fseek(stream_, 0, SEEK_CUR) != 0)
+        return false;
+    const long offset = ftell(stream_);
+    if (offset < 0)
+        return false;
+    blockOffset_ = offset;
+    return true;
+}
+
+size_t TextSource::TakeVerbatimLines(const BytePair& pair)
+{
+#if defined(__SSE2__)
+    const char* start = block_ + next_;
+    if (ended_)
+        return 0;
+    const size_t count = end_ - next_;
+    const __m128i lineFeeds = _mm_set1_epi8('\n');
+    const __m128i carriageReturns = _mm_set1_epi8('\r');
+    const __m128i marks = _mm_set1_epi8(kEndOfFileMark);
+    const __m128i firsts[2] = {_mm_set1_epi8(static_cast<char>(FoldAscii(pair.first))),
+                               _mm_set1_epi8(static_cast<char>(UpperAscii(pair.first)))};
+    const __m128i lasts[2] = {_mm_set1_epi8(static_cast<char>(FoldAscii(pair.last))),
+                              _mm_set1_epi8(static_cast<char>(UpperAscii(pair.last)))};
+    size_t taken = 0;
+    // A CR as the last byte before the 16 at hand: it pairs with an LF
+    // first among them. The first byte of a line has none before it.
+    unsigned crBefore = 0;
+    for (size_t i = 0; i + 16 + pair.distance <= count; i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(start + i));
+        const __m128i later =
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(start + i + pair.distance));
+        const unsigned lf = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lineFeeds)));
+        const unsigned cr =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, carriageReturns)));
+        const unsigned mark = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, marks)));
+        const unsigned paired = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, firsts[0]), _mm_cmpeq_epi8(bytes, firsts[1])),
+            _mm_or_si128(_mm_cmpeq_epi8(later, lasts[0]), _mm_cmpeq_epi8(later, lasts[1])))));
+        // A bare LF, a 0x1A or the pair: the lines before it are taken, its
+        // own line is not.
+        const unsigned stops = (lf & ~((cr << 1) | crBefore)) | mark | paired;
+        const unsigned ends = stops != 0 ? lf & ((stops & (0u - stops)) - 1) : lf;
+        if (ends != 0)
+            taken = i + 32 - static_cast<size_t>(__builtin_clz(ends));
+        if (stops != 0)
+            break;
+        crBefore = (cr >> 15) & 1;
+    }
+    next_ += taken;
+    return taken;
+#else
+    (void)pair;
+    return 0;
+#endif
+}
+
+bool TextSource::Refill()
+{
+    const size_t kept = end_ - next_;
+    memmove(block_, block_ + next_, kept);
+    blockOffset_ += static_cast<long long>(next_);
+    next_ = 0;
+    end_ = kept;
+    const size_t wanted = cbBlock_ - kept;
+    const size_t got = fread(block_ + kept, 1, wanted, stream_);
+    end_ += got;
+    if (got < wanted) {
+        if (ferror(stream_))
+            return false;
+        atEndOfFile_ = true;
+    }
+    return true;
+}
+
+ChunkRead TextSource::NextChunk(const char** text, size_t* cchText)
+{
+    *text = block_ + next_;
+    *cchText = 0;
+    if (ended_)
+        return ChunkRead::kEnd;
+    // A CR left over at the block's end may be the first half of a CR LF.
+    if (!atEndOfFile_ && (next_ == end_ || (end_ - next_ == 1 && block_[next_] == '\r'))) {
+        if (!Refill())
+            return ChunkRead::kFailed;
+    }
+    const size_t count = end_ - next_;
+    const char* start = block_ + next_;
+    *text = start;
+    if (count == 0) {
+        ended_ = true;
+        return ChunkRead::kEnd;
+    }
+    const size_t end = FindLineEndOrMark(start, count);
+    if (end < count && start[end] == '\n') {
+        *cchText = end > 0 && start[end - 1] == '\r' ? end - 1 : end;
+        next_ += end + 1;
+        return ChunkRead::kLineFeed;
+    }
+    if (end < count || atEndOfFile_) {
+        *cchText = end;
+        next_ = end_;
+        ended_ = true;
+        return ChunkRead::kEnd;
+    }
+    *cchText = start[count - 1] == '\r' ? count - 1 : count;
+    next_ += *cchText;
+    return ChunkRead::kMore;
+}
+
+TextSource::Mark TextSource::Here() const
+{
+    return {blockOffset_ + static_cast<long long>(next_), blockOffset_, next_};
+}
+
+bool TextSource::Return(const Mark& mark)
+{
+    // A refill that moved nothing only added bytes after the ones the mark
+    // points at, so the block still holds them.
+    if (blockOffset_ == mark.blockOffset) {
+        next_ = mark.next;
+        ended_ = false;
+        return true;
+    }
+    return SeekTo(mark.offset);
+}
+
+bool TextSource::SeekTo(long long offset)
+{
+    if (offset > LONG_MAX || fseek(stream_, static_cast<long>(offset), SEEK_SET) != 0)
+        return false;
+    blockOffset_ = offset;
+    next_ = 0;
+    end_ = 0;
+    atEndOfFile_ = false;
+    ended_ = false;
+    return true;
+}
+
+TextSink::TextSink(FILE* stream, char* block, size_t cbBlock)
+    : stream_(stream), block_(block), cbBlock_(cbBlock)
+{
+}
+
+bool TextSink::WriteThrough(const char* bytes, size_t cb)
+{
+    if (failed_)
+        return false;
+    cbWritten_ += cb;
+    failed_ = fwrite(bytes, 1, cb, stream_) != cb;
+    return !failed_;
+}
+
+bool TextSink::Flush()
+{
+    const size_t used = used_;
+    used_ = 0;
+    return used == 0 ? !failed_ : WriteThrough(block_, used);
+}
+
+bool TextSink::Write(const char* bytes, size_t cb)
+{
+    if (cb == 0)
+        return !failed_;
+    // A large run goes to the stream straight from where it lies.
+    if (cb >= cbBlock_ / 2)
+        return Flush() && WriteThrough(bytes, cb);
+    if (cbBlock_ - used_ < cb && !Flush())
+        return false;
+    memcpy(block_ + used_, bytes, cb);
+    used_ += cb;
+    return !failed_;
+}
+
+bool TextSink::WriteLineFeed() { return Write("\r\n", 2); }
+
+bool TextSink::WriteText(const char* text, size_t cch)
+{
+    while (cch > 0) {
+        const void* lineFeed = memchr(text, '\n', cch);
+        const size_t cchLine =
+            lineFeed != nullptr ? static_cast<size_t>(static_cast<const char*>(lineFeed) - text) : cch;
+        if (!Write(text, cchLine))
+            return false;
+        text += cchLine;
+        cch -= cchLine;
+        if (cch > 0) {
+            if (!WriteLineFeed())
+                return false;
+            ++text;
+            --cch;
+        }
+    }
+    return true;
+}
+
+}  // namespace netprep

@@ -1,0 +1,222 @@
+// A hosts file read and written by the platform's text rules over binary
+// streams: a CR LF pair reads as one line feed, the byte 0x1A ends the text,
+// and every line feed is written as CR LF. Doing this here rather than in a
+// text-mode stream keeps two things exact: a line's length is a byte count,
+// so a zero byte (a hosts file saved as UTF-16, say) is carried like any
+// other byte, and the file offset of every line is known, so a very long
+// line can be read ahead and then read again. No Windows headers (only the
+// GCC and Clang builtins), so it also builds natively for sanitizers and
+// fuzzers.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+
+namespace netprep {
+
+// ---- Eight bytes at a time ------------------------------------------------
+// Ordinary text makes up nearly all of a large hosts file; these let the
+// scans step over it a word at a time instead of byte by byte.
+
+using Word = unsigned long long;
+
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
+              "FirstFlaggedByte counts bytes from the low end of a word");
+
+constexpr Word kOnes = 0x0101010101010101ull;
+constexpr Word kHighBits = 0x8080808080808080ull;
+
+inline Word LoadWord(const char* bytes)
+{
+    Word word;
+    memcpy(&word, bytes, sizeof word);
+    return word;
+}
+
+// Non-zero when one of the word's bytes equals `c`. The lowest flag set is
+// exact; flags above it may be false.
+inline Word HasByte(Word word, unsigned char c)
+{
+    const Word v = word ^ (kOnes * c);
+    return (v - kOnes) & ~v & kHighBits;
+}
+
+// The place, in memory order, of the lowest byte flagged in `flags` (not 0).
+inline size_t FirstFlaggedByte(Word flags) { return static_cast<size_t>(__builtin_ctzll(flags)) / 8; }
+
+// ---- Reading ----------------------------------------------------------------
+
+// The text rules end a file at this byte.
+constexpr char kEndOfFileMark = '\x1A';
+
+// The place of the first line feed or 0x1A in bytes[0, count), or count.
+inline size_t FindLineEndOrMark(const char* bytes, size_t count)
+{
+    size_t i = 0;
+    for (; i + sizeof(Word) <= count; i += sizeof(Word)) {
+        const Word word = LoadWord(bytes + i);
+        const Word flags = HasByte(word, '\n') | HasByte(word, kEndOfFileMark);
+        if (flags != 0)
+            return i + FirstFlaggedByte(flags);
+    }
+    for (; i < count; ++i)
+        if (bytes[i] == '\n' || bytes[i] == kEndOfFileMark)
+            return i;
+    return count;
+}
+
+// One line of the text that lies wholly in the source's block.
+struct TextLine {
+    const char* bytes;   // where it starts in the block
+    size_t cchContent;   // its text before the line end; a lone CR is text
+    size_t cbRaw;        // the bytes it takes in the file, line end included
+    bool hasLineFeed;    // the last line of a file may lack one
+    bool rawIsWritten;   // its bytes in the file are what the sink writes for it
+};
+
+// Two bytes `distance` apart, each in either ASCII letter case: where a
+// name's first and last letters stand wherever the name occurs.
+struct BytePair {
+    unsigned char first;
+    unsigned char last;
+    size_t distance;
+};
+
+enum class LineRead {
+    kLine,         // a line in `*line`
+    kNeedsRefill,  // the line goes on past the block: Refill() and ask again
+    kLongLine,     // the line is longer than the block: read it with NextChunk
+    kEnd,          // no more text
+};
+
+enum class ChunkRead {
+    kMore,      // the line goes on after this part
+    kLineFeed,  // the line ended with a line feed, which is not in the part
+    kEnd,       // the text ended with the line (end of file or 0x1A)
+    kFailed,    // a read error
+};
+
+// Reads a binary stream by the text rules, one block at a time, into
+// storage the caller provides.
+class TextSource {
+public:
+    // `stream` may be null: then there is no text at all.
+    TextSource(FILE* stream, char* block, size_t cbBlock);
+
+    // Takes the stream's offset as the text's start, once. False when the
+    // stream cannot seek (a pipe, say): coming back to a line read ahead
+    // would then be impossible.
+    bool Begin();
+
+    // The next line, when it lies wholly in the block. Inline: it runs once
+    // per line of the file.
+    inline LineRead NextLine(TextLine* line);
+
+    // Passes over the complete lines ahead whose bytes are already what the
+    // sink writes for them (CR LF line ends, no 0x1A) and that hold no
+    // `pair`. Returns their byte count; they lie at NextByte() as it was.
+    // Where the processor cannot scan 16 bytes at a time this takes
+    // nothing, and NextLine reads every line.
+    size_t TakeVerbatimLines(const BytePair& pair);
+
+    // The next unread byte, and the end of what the block holds.
+    const char* NextByte() const { return block_ + next_; }
+    const char* BlockEnd() const { return block_ + end_; }
+
+    // Keeps the unread bytes, moved to the block's start, and reads more
+    // after them. False on a read error, which is never taken for the end
+    // of the file.
+    bool Refill();
+
+    // The next part of the current line's text; a CR LF at its end is left
+    // out and reported as kLineFeed. For lines longer than the block.
+    ChunkRead NextChunk(const char** text, size_t* cchText);
+
+    // A place to come back to after reading ahead.
+    struct Mark {
+        long long offset;       // file offset of the next unread byte
+        long long blockOffset;  // file offset of block[0] then
+        size_t next;
+    };
+    Mark Here() const;
+    // False when the stream cannot seek back there.
+    bool Return(const Mark& mark);
+
+private:
+    bool SeekTo(long long offset);
+
+    FILE* stream_;
+    char* block_;
+    size_t cbBlock_;
+    size_t next_ = 0;            // block_[next_, end_) is read but not used yet
+    size_t end_ = 0;
+    long long blockOffset_ = 0;  // file offset of block_[0]
+    bool atEndOfFile_;           // nothing more to read from the stream
+    bool ended_ = false;         // the text has ended (0x1A, or all of it used)
+};
+
+// ---- Writing ----------------------------------------------------------------
+
+// Writes to a binary stream through a block the caller provides. Nothing is
+// written after a write fails; the failure is reported, never dropped.
+class TextSink {
+public:
+    TextSink(FILE* stream, char* block, size_t cbBlock);
+
+    // Bytes that already follow the rules, as they are.
+    bool Write(const char* bytes, size_t cb);
+    // A line end: CR LF.
+    bool WriteLineFeed();
+    // Text whose every line feed goes out as CR LF.
+    bool WriteText(const char* text, size_t cch);
+    // Hands the block to the stream.
+    bool Flush();
+
+    // Bytes handed to the stream so far.
+    unsigned long long cbWritten() const { return cbWritten_; }
+
+private:
+    bool WriteThrough(const char* bytes, size_t cb);
+
+    FILE* stream_;
+    char* block_;
+    size_t cbBlock_;
+    size_t used_ = 0;
+    unsigned long long cbWritten_ = 0;
+    bool failed_ = false;
+};
+
+inline LineRead TextSource::NextLine(TextLine* line)
+{
+    if (ended_)
+        return LineRead::kEnd;
+    const size_t count = end_ - next_;
+    const char* start = block_ + next_;
+    const size_t end = FindLineEndOrMark(start, count);
+    if (end == count && !atEndOfFile_)
+        return next_ == 0 && end_ == cbBlock_ ? LineRead::kLongLine : LineRead::kNeedsRefill;
+
+    line->bytes = start;
+    if (end < count && start[end] == '\n') {
+        const bool crLf = end > 0 && start[end - 1] == '\r';
+        line->cchContent = crLf ? end - 1 : end;
+        line->cbRaw = end + 1;
+        line->hasLineFeed = true;
+        line->rawIsWritten = crLf;
+        next_ += end + 1;
+        return LineRead::kLine;
+    }
+    // 0x1A, or the end of the file: the text ends with this line, if any.
+    ended_ = true;
+    if (end == 0)
+        return LineRead::kEnd;
+    line->cchContent = end;
+    line->cbRaw = end;
+    line->hasLineFeed = false;
+    line->rawIsWritten = true;
+    next_ += end;
+    return LineRead::kLine;
+}
+
+}  // namespace netprep
