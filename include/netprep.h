@@ -96,19 +96,23 @@ int NETPREP_API CloseToolTrayIcon(void);
 
 /* Copies the version string (the version file's first line without its line
  * end, at most 511 characters) into `destination` (512 bytes).
- * 1: copied; 0: the file cannot be opened or holds no character, or an
- * argument is null (destination untouched). */
+ * 1: copied; 0: the file cannot be opened or holds no character, is a
+ * device or a pipe rather than a disk file (nothing is read from "CON"), or
+ * an argument is null (destination untouched). */
 int NETPREP_API GetVersionFromVersionFile(char *destination, const char *versionFilePath);
 
 /* 1: the version in HKLM\SOFTWARE\Quillmere\Setup, value `valueName` (null or
  * "" for the unnamed value), sorts after the version file's, byte by byte as
  * signed characters; 0: it does not, or either cannot be read, or the path
- * is null. */
+ * is null, or the value name is over 16,383 characters, or the version file
+ * is a device or a pipe. */
 int NETPREP_API NewerVersionInstalled(const char *valueName, const char *versionFilePath);
 
 /* ---- Registry ------------------------------------------------------------ */
 
-/* Deletes one value under HKEY_LOCAL_MACHINE\keyPath. Always 1. */
+/* Deletes one value under HKEY_LOCAL_MACHINE\keyPath. Always 1; a null
+ * argument, a path over 255 characters or a value name over 16,383
+ * characters deletes nothing. */
 int NETPREP_API RegDBDeleteValue(const char *keyPath, const char *valueName);
 
 #ifdef __cplusplus
