@@ -14,9 +14,10 @@ constexpr size_t kKeyPathSize = 256;
 // Subkey names from enumeration hold at most 63 characters.
 constexpr DWORD kSubkeyNameSize = 64;
 // The registry's own limit for a value name, in characters. A longer name
-// is refused before it reaches the registry: the system passes names on as
-// counted strings with a 16-bit length, so a name of 65,536 characters would
-// wrap around to the unnamed value and one of 65,537 to a one-character name.
+// is refused before it reaches the registry, since what the system makes of
+// it is not the library's to rely on: names travel as counted strings whose
+// length is 16 bits wide, so a name of 65,536 characters may wrap around to
+// the unnamed value, or be cut or refused, depending on the system.
 constexpr size_t kMaxValueNameLength = 16383;
 // Result of the two enumeration helpers when the key cannot be opened or,
 // for OpenSubkeyByIndex, when there is no subkey at the index.

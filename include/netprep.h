@@ -25,8 +25,11 @@ extern "C" {
  * 1: the account was confirmed and stored (or the registry refused it and the
  *    user was told); 0: nothing stored (no Dial-Up Networking or a failed
  *    entry enumeration, a password with a space, a control character or a
- *    code of 128 or above, the user cancelled, or `window` no longer exists);
- *    -1: the dialog could not be shown. */
+ *    code of 128 or above, the user cancelled, or, on the dialog path only,
+ *    `window` no longer exists); -1: the dialog could not be shown.
+ * With an entry named in NmSetup.ini no dialog opens and `window` does not
+ * matter: the account is stored and the result is 1 even when the window no
+ * longer exists. */
 int NETPREP_API ConfigureISP(HWND window);
 
 /* 0: at least one Dial-Up Networking entry exists; 1: Dial-Up Networking is

@@ -65,7 +65,8 @@ int NETPREP_API GetVersionFromVersionFile(char* destination, const char* version
 // 1: the installed version (value `valueName` of the set-up key; null or ""
 // for the unnamed value) sorts after the version file's. 0: it does not, or
 // the key, the value or the version file cannot be read (a value name over
-// 16,383 characters, a device or a pipe included), or the path is null. The version file is only opened once an installed version is found.
+// 16,383 characters, a device or a pipe included), or the path is null.
+// The version file is only opened once an installed version is found.
 int NETPREP_API NewerVersionInstalled(const char* valueName, const char* versionFilePath)
 {
     if (versionFilePath == nullptr)
