@@ -11,7 +11,8 @@
 # Seeds come from tests/native/fuzz/corpus/<target>; what the fuzzers find
 # on the way is kept in build/native/corpus/<target>, and an input that
 # breaks a rule is written to build/native/findings/<target>-crash-*.
-# The last line is "N passed, N failed": the test program and each target.
+# The last line is "N passed, N failed": each logic test, and each fuzz
+# target as one.
 set -uo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -55,11 +56,17 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
 log "running the logic tests"
-if "$build/netprep_native_tests"; then
-    passed=$((passed + 1))
-else
+tests_log=$build/native_tests.log
+"$build/netprep_native_tests" 2>&1 | tee "$tests_log"
+tests_status=${PIPESTATUS[0]}
+tests_passed=$(sed -n 's/^\[  PASSED  \] \([0-9]*\) test.*/\1/p' "$tests_log")
+tests_failed=$(sed -n 's/^\[  FAILED  \] \([0-9]*\) test.*/\1/p' "$tests_log")
+passed=$((passed + ${tests_passed:-0}))
+failed=$((failed + ${tests_failed:-0}))
+# A crash or a sanitizer report ends the program before GoogleTest counts.
+if [ "$tests_status" -ne 0 ] && [ "${tests_failed:-0}" -eq 0 ]; then
     failed=$((failed + 1))
-    echo "FAILED: netprep_native_tests"
+    echo "FAILED: netprep_native_tests stopped (exit $tests_status)"
 fi
 
 mkdir -p "$build/findings"
@@ -77,6 +84,8 @@ for target in "${targets[@]}"; do
         >"$output" 2>&1
     status=$?
     runs=$(awk '/stat::number_of_executed_units/ {print $NF}' "$output")
+    # After a finding there are no final figures: the last progress line.
+    [ -n "$runs" ] || runs=$(grep -o '^#[0-9]*' "$output" | tail -n1 | tr -d '#')
     if [ $status -eq 0 ]; then
         passed=$((passed + 1))
         echo "$target: ${runs:-?} executions, no finding"
