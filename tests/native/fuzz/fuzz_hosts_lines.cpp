@@ -14,9 +14,12 @@
 // mention may straddle a piece boundary; the model does not know of pieces
 // at all, which is the point.
 //
-// Input: byte 0 flags a first line; bytes 1-2 give the name's length (mod
-// 600); then the name (an LF in it is read as 'x': a name never holds a line
-// end); the rest is the hosts file.
+// Input: byte 0 flags a first line (bit 0) and a run of short comment lines
+// put before the rest (bit 1), which ends 8 × (byte 0 >> 2) bytes short of
+// the end of the first read block, so that a small input reaches across a
+// block boundary; bytes 1-2 give the name's length (mod 600); then the name
+// (an LF in it is read as 'x': a name never holds a line end); the rest is
+// the hosts file.
 #include "tests/native/fuzz/hosts_lines_adapter.h"
 #include "tests/native/fuzz/oracle.h"
 
@@ -78,6 +81,18 @@ bool DropsLine(const std::string& line, const std::string& name)
     return false;
 }
 
+// Lines of '#' that fill exactly `cb` bytes, the last ending in LF.
+std::string CommentLines(size_t cb)
+{
+    constexpr size_t kCommentLineLength = 64;
+    std::string lines(cb, '#');
+    for (size_t end = kCommentLineLength; end < cb; end += kCommentLineLength)
+        lines[end - 1] = '\n';
+    if (cb > 0)
+        lines[cb - 1] = '\n';
+    return lines;
+}
+
 struct Expected {
     std::string written;
     bool dropped = false;
@@ -116,7 +131,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (char& c : name)
         if (c == '\n' || c == '\0')
             c = 'x';
-    const std::string file(reinterpret_cast<const char*>(data + 3 + cchName), size - 3 - cchName);
+    std::string file;
+    if ((data[0] & 2) != 0)
+        file = CommentLines(netprep::fuzz::HostsReadBlockSize() - 8 * (data[0] >> 2));
+    file.append(reinterpret_cast<const char*>(data + 3 + cchName), size - 3 - cchName);
     const std::string firstLine = "127.0.0.1\t" + name + "\n";
 
     const netprep::fuzz::LineCopy copy =

@@ -31,4 +31,6 @@ LineCopy CopyHostsText(const std::string& text, const char* firstLine, const cha
     return copy;
 }
 
+size_t HostsReadBlockSize() { return kHostsReadBlockSize; }
+
 }  // namespace netprep::fuzz

@@ -2,6 +2,7 @@
 // change to the line copy's interface is an edit here alone.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace netprep::fuzz {
@@ -16,5 +17,8 @@ struct LineCopy {
 // (null: none) written first, leaving out the loopback lines that mention
 // `name`.
 LineCopy CopyHostsText(const std::string& text, const char* firstLine, const char* name);
+
+// How many bytes the line copy reads at a time.
+size_t HostsReadBlockSize();
 
 }  // namespace netprep::fuzz
