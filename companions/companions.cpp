@@ -21,21 +21,21 @@ constexpr const char* kFolderClass = "CabinetWClass";
 // are running through it.
 constexpr UINT kRunningAppsQuery = WM_USER + 0x0400;
 
-int WindowExists(const char* className, const char* title)
+bool WindowExists(const char* className, const char* title)
 {
-    return FindWindowA(className, title) != nullptr ? 1 : 0;
+    return FindWindowA(className, title) != nullptr;
 }
 
 // Sent, so the window has handled the request when this returns: the
 // script goes on only after the program has closed or asked its user.
-// There is no time-out for the same reason.
-int SendClose(const char* className, const char* title)
+// There is no time-out for the same reason. False when no window matches.
+bool SendClose(const char* className, const char* title)
 {
     HWND window = FindWindowA(className, title);
     if (window == nullptr)
-        return 0;
+        return false;
     SendMessageA(window, WM_CLOSE, 0, 0);
-    return 1;
+    return true;
 }
 
 }  // namespace
@@ -47,7 +47,7 @@ using namespace netprep;
 // 1: the mail gateway's window is there; 0: it is not.
 int NETPREP_API IsRunningIPM95(void)
 {
-    return WindowExists(kMailGatewayClass, nullptr);
+    return WindowExists(kMailGatewayClass, nullptr) ? 1 : 0;
 }
 
 // Posts the mail gateway's close request and returns at once, so the
@@ -65,20 +65,20 @@ int NETPREP_API StopIPM95(void)
 // 1: the server application's main window is there; 0: it is not.
 int NETPREP_API IsRunningINM95(void)
 {
-    return WindowExists(kFrameClass, kServerTitle);
+    return WindowExists(kFrameClass, kServerTitle) ? 1 : 0;
 }
 
 // 1: the server application's window was found and has handled the close
 // request (whether or not it closed); 0: it was not found.
 int NETPREP_API StopINM95(void)
 {
-    return SendClose(kFrameClass, kServerTitle);
+    return SendClose(kFrameClass, kServerTitle) ? 1 : 0;
 }
 
 // As StopINM95, for the switch window.
 int NETPREP_API StopINMSwitch(void)
 {
-    return SendClose(kSwitchClass, nullptr);
+    return SendClose(kSwitchClass, nullptr) ? 1 : 0;
 }
 
 // The client program's reply to the running-applications query, unchanged;
@@ -95,21 +95,21 @@ int NETPREP_API IsINMClientRunningApps(void)
 // As StopINM95, for the client program's window.
 int NETPREP_API StopINMClient95(void)
 {
-    return SendClose(kFrameClass, kClientTitle);
+    return SendClose(kFrameClass, kClientTitle) ? 1 : 0;
 }
 
 // 1: an Explorer folder window with this title is there (any folder window
 // when the title is null); 0: none is.
 int NETPREP_API IsControlPanelOpen(const char* windowTitle)
 {
-    return WindowExists(kFolderClass, windowTitle);
+    return WindowExists(kFolderClass, windowTitle) ? 1 : 0;
 }
 
 // As StopINM95, for the first Explorer folder window with this title (any
 // folder window when the title is null).
 int NETPREP_API CloseControlPanel(const char* windowTitle)
 {
-    return SendClose(kFolderClass, windowTitle);
+    return SendClose(kFolderClass, windowTitle) ? 1 : 0;
 }
 
 // Asks the taskbar icon window to close when it is there. Always 1.

@@ -76,19 +76,31 @@ LONG EnumValueNameByIndex(const char* path, const char* subpath, char* name, DWO
     return RegEnumValueA(key.get(), index, name, cchName, nullptr, nullptr, nullptr, nullptr);
 }
 
+bool ValueNameFits(const char* valueName)
+{
+    if (valueName == nullptr)
+        return true;
+    size_t cch = 0;
+    while (cch <= kMaxValueNameLength && valueName[cch] != '\0')
+        ++cch;
+    return cch <= kMaxValueNameLength;
+}
+
 LONG QueryKeyValue(HKEY key, const char* valueName, void* data, DWORD* cbData)
 {
+    if (!ValueNameFits(valueName))
+        return ERROR_FILENAME_EXCED_RANGE;
     return RegQueryValueExA(key, valueName, nullptr, nullptr, static_cast<BYTE*>(data), cbData);
 }
 
 }  // namespace netprep
 
 // Deletes one value under the machine key. Always 1: a key that cannot be
-// opened, a missing value, a null argument and an over-long path are all
-// left alone without notice.
+// opened, a missing value, a null argument, an over-long path and a value
+// name over 16,383 characters are all left alone without notice.
 int NETPREP_API RegDBDeleteValue(const char* keyPath, const char* valueName)
 {
-    if (keyPath == nullptr || valueName == nullptr)
+    if (keyPath == nullptr || valueName == nullptr || !netprep::ValueNameFits(valueName))
         return 1;
     netprep::UniqueKey key;
     if (netprep::OpenSetupKey(key.put(), keyPath, nullptr) == ERROR_SUCCESS)

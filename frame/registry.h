@@ -13,6 +13,12 @@ constexpr REGSAM kSetupKeyAccess = KEY_READ | KEY_WRITE;
 constexpr size_t kKeyPathSize = 256;
 // Subkey names from enumeration hold at most 63 characters.
 constexpr DWORD kSubkeyNameSize = 64;
+// The registry's own limit for a value name, in characters. A longer name
+// is refused before it reaches the registry, since what the system makes of
+// it is not the library's to rely on: names travel as counted strings whose
+// length is 16 bits wide, so a name of 65,536 characters may wrap around to
+// the unnamed value, or be cut or refused, depending on the system.
+constexpr size_t kMaxValueNameLength = 16383;
 // Result of the two enumeration helpers when the key cannot be opened or,
 // for OpenSubkeyByIndex, when there is no subkey at the index.
 constexpr LONG kEnumFailed = -1;
@@ -40,9 +46,15 @@ LONG OpenSubkeyByIndex(HKEY* key, const char* path, const char* subpath, DWORD i
 LONG EnumValueNameByIndex(const char* path, const char* subpath, char* name, DWORD* cchName,
                           DWORD index);
 
+// True when `valueName` names a value the registry can hold: null (the
+// unnamed value) or at most kMaxValueNameLength characters. Reads no further
+// than one character past the limit.
+bool ValueNameFits(const char* valueName);
+
 // Reads a value's data, of any type, as raw bytes. *cbData is the capacity on
 // entry and the byte count stored on return (a string's terminator
-// included). On a non-zero result the buffer is not to be used.
+// included). On a non-zero result the buffer is not to be used. A value name
+// that does not fit gives ERROR_FILENAME_EXCED_RANGE without a registry call.
 LONG QueryKeyValue(HKEY key, const char* valueName, void* data, DWORD* cbData);
 
 }  // namespace netprep

@@ -25,8 +25,11 @@ extern "C" {
  * 1: the account was confirmed and stored (or the registry refused it and the
  *    user was told); 0: nothing stored (no Dial-Up Networking or a failed
  *    entry enumeration, a password with a space, a control character or a
- *    code of 128 or above, the user cancelled, or `window` no longer exists);
- *    -1: the dialog could not be shown. */
+ *    code of 128 or above, the user cancelled, or, on the dialog path only,
+ *    `window` no longer exists); -1: the dialog could not be shown.
+ * With an entry named in NmSetup.ini no dialog opens and `window` does not
+ * matter: the account is stored and the result is 1 even when the window no
+ * longer exists. */
 int NETPREP_API ConfigureISP(HWND window);
 
 /* 0: at least one Dial-Up Networking entry exists; 1: Dial-Up Networking is
@@ -106,19 +109,23 @@ int NETPREP_API CloseToolTrayIcon(void);
 
 /* Copies the version string (the version file's first line without its line
  * end, at most 511 characters) into `destination` (512 bytes).
- * 1: copied; 0: the file cannot be opened or holds no character, or an
- * argument is null (destination untouched). */
+ * 1: copied; 0: the file cannot be opened or holds no character, is a
+ * device or a pipe rather than a disk file (nothing is read from "CON"), or
+ * an argument is null (destination untouched). */
 int NETPREP_API GetVersionFromVersionFile(char *destination, const char *versionFilePath);
 
 /* 1: the version in HKLM\SOFTWARE\Quillmere\Setup, value `valueName` (null or
  * "" for the unnamed value), sorts after the version file's, byte by byte as
  * signed characters; 0: it does not, or either cannot be read, or the path
- * is null. */
+ * is null, or the value name is over 16,383 characters, or the version file
+ * is a device or a pipe. */
 int NETPREP_API NewerVersionInstalled(const char *valueName, const char *versionFilePath);
 
 /* ---- Registry ------------------------------------------------------------ */
 
-/* Deletes one value under HKEY_LOCAL_MACHINE\keyPath. Always 1. */
+/* Deletes one value under HKEY_LOCAL_MACHINE\keyPath. Always 1; a null
+ * argument, a path over 255 characters or a value name over 16,383
+ * characters deletes nothing. */
 int NETPREP_API RegDBDeleteValue(const char *keyPath, const char *valueName);
 
 #ifdef __cplusplus

@@ -112,8 +112,10 @@ void StorePhoneBookRecord(const IspAccount& account, const char* scrambledPasswo
 // and its record stored, or the registry refused it and the user was told;
 // 0 when nothing was stored (no Dial-Up Networking or no entry enumeration,
 // both with a message; a failed enumeration; a password with a character
-// the stored form cannot hold, with a message; the user cancelled); -1 when
-// the dialog could not be shown.
+// the stored form cannot hold, with a message; the user cancelled; on the
+// dialog path, an owner window that no longer exists); -1 when the dialog
+// could not be shown. The unattended path does not use the window beyond
+// storing it as the owner of error boxes.
 int NETPREP_API ConfigureISP(HWND window)
 {
     try {

@@ -13,7 +13,8 @@ namespace netprep {
 // dialog reads beside them.
 constexpr size_t kAccountFieldSize = 80;
 // Every read into a field passes this limit, terminator included, so a field
-// holds at most 78 characters and longer text is cut.
+// holds at most 78 characters: a longer value in the unattended file is cut,
+// and the dialog's edit fields take no more.
 constexpr int kAccountFieldReadLimit = 79;
 // The stored password is as long as the plain one, so a field of the
 // password's size holds every password whole.

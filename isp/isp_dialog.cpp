@@ -22,6 +22,15 @@ void FillEntryList(HWND dialog)
     SendDlgItemMessageA(dialog, IDC_ENTRY_LIST, CB_SETCURSEL, 0, 0);
 }
 
+// Each edit field takes no more characters than its account field stores,
+// so text the user types is never cut without notice when OK reads it.
+void LimitAccountFields(HWND dialog)
+{
+    const int fields[] = {IDC_LOGIN_NAME, IDC_PASSWORD, IDC_CONFIRM_PASSWORD, IDC_DOMAIN_NAME};
+    for (int field : fields)
+        SendDlgItemMessageA(dialog, field, EM_LIMITTEXT, kAccountFieldReadLimit - 1, 0);
+}
+
 void EnableDomainField(HWND dialog)
 {
     EnableWindow(GetDlgItem(dialog, IDC_DOMAIN_NAME),
@@ -90,6 +99,7 @@ INT_PTR CALLBACK ISPDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
     switch (message) {
     case WM_INITDIALOG:
         FillEntryList(dialog);
+        LimitAccountFields(dialog);
         CheckDlgButton(dialog, IDC_REQUIRES_DOMAIN, BST_UNCHECKED);
         EnableDomainField(dialog);
         // Answer 0: no control is given the focus here.

@@ -56,7 +56,7 @@ int ScramblePassword(const char* plain, char* scrambled)
     return 0;
 }
 
-int RestorePassword(const char* stored, char* plain)
+bool RestorePassword(const char* stored, char* plain)
 {
     const size_t length = strlen(stored);
     for (size_t i = 0; i < length; ++i) {
@@ -65,12 +65,12 @@ int RestorePassword(const char* stored, char* plain)
         const unsigned restored = ((code - kFirstCode) ^ key) + kFirstCode;
         if (code < kFirstCode || code > kLastStoredCode || restored > kLastAcceptedCode) {
             plain[0] = '\0';
-            return 1;
+            return false;
         }
         plain[i] = static_cast<char>(restored);
     }
     plain[length] = '\0';
-    return 0;
+    return true;
 }
 
 }  // namespace netprep

@@ -36,9 +36,10 @@ bool CanScramblePassword(const char* plain);
 int ScramblePassword(const char* plain, char* scrambled);
 
 // The inverse of ScramblePassword: restores the password from its stored
-// form into `plain` (the stored length plus one byte). Returns 0, or 1 when
-// `stored` cannot have come from ScramblePassword (a byte outside 33 to 160,
-// or one that restores to a refused character); `plain` is then empty.
-int RestorePassword(const char* stored, char* plain);
+// form into `plain` (the stored length plus one byte). True when restored;
+// false when `stored` cannot have come from ScramblePassword (a byte outside
+// 33 to 160, or one that restores to a refused character); `plain` is then
+// empty.
+bool RestorePassword(const char* stored, char* plain);
 
 }  // namespace netprep

@@ -133,7 +133,7 @@ int ShowIspRecord()
         if (strcmp(name, "NetPassword") == 0) {
             char plain[kBufferSize];
             printf("  %-11s   ", "");
-            if (netprep::RestorePassword(data, plain) == 0) {
+            if (netprep::RestorePassword(data, plain)) {
                 printf("restored: ");
                 PrintQuoted(plain);
                 printf("\n");

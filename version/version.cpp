@@ -5,6 +5,7 @@
 #include "include/netprep.h"
 #include "version/version_compare.h"
 
+#include <io.h>
 #include <share.h>
 
 #include <cstdio>
@@ -21,8 +22,9 @@ constexpr int kVersionLineSize = 512;
 constexpr DWORD kInstalledVersionSize = 512;
 
 // Reads the first line of the version file, LF included when it fits, into
-// `line` (kVersionLineSize bytes). False when the file cannot be opened or
-// holds not a single character; `line` is then not to be used.
+// `line` (kVersionLineSize bytes). False when the file cannot be opened, is
+// not a disk file, or holds not a single character; `line` is then not to be
+// used.
 bool ReadVersionFile(const char* path, char* line)
 {
     // Shared reading, so a version file that another program holds open,
@@ -30,6 +32,11 @@ bool ReadVersionFile(const char* path, char* line)
     // ends the file.
     UniqueStream file(_fsopen(path, "rt", _SH_DENYNO));
     if (!file)
+        return false;
+    // A device or a pipe is never read: "CON" would wait for the user to
+    // type a line, and a pipe for its writer, with the installer blocked.
+    const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file.get())));
+    if (GetFileType(handle) != FILE_TYPE_DISK)
         return false;
     return fgets(line, kVersionLineSize, file.get()) != nullptr;
 }
@@ -40,8 +47,8 @@ bool ReadVersionFile(const char* path, char* line)
 
 // 1: the version string (the first line without its line end) has been
 // copied into `destination`, at most 512 bytes with its zero byte. 0: the
-// file cannot be opened or holds no character, or an argument is null;
-// `destination` is then left as it was.
+// file cannot be opened, is a device or a pipe, or holds no character, or
+// an argument is null; `destination` is then left as it was.
 int NETPREP_API GetVersionFromVersionFile(char* destination, const char* versionFilePath)
 {
     if (destination == nullptr || versionFilePath == nullptr)
@@ -57,8 +64,9 @@ int NETPREP_API GetVersionFromVersionFile(char* destination, const char* version
 
 // 1: the installed version (value `valueName` of the set-up key; null or ""
 // for the unnamed value) sorts after the version file's. 0: it does not, or
-// the key, the value or the version file cannot be read, or the path is
-// null. The version file is only opened once an installed version is found.
+// the key, the value or the version file cannot be read (a value name over
+// 16,383 characters, a device or a pipe included), or the path is null.
+// The version file is only opened once an installed version is found.
 int NETPREP_API NewerVersionInstalled(const char* valueName, const char* versionFilePath)
 {
     if (versionFilePath == nullptr)

@@ -289,6 +289,34 @@ TEST_F(IspDialog, PasswordOf78CharactersIsStoredWhole)
     EXPECT_EQ(test::RestoredPassword(*record), password);
 }
 
+// Typed one key at a time, as a user types: each field stops at the 78
+// characters the account stores, so nothing typed is cut later unseen.
+TEST_F(IspDialog, FieldsTakeNoMoreCharactersThanTheAccountStores)
+{
+    DialUpStandIn standIn({"Office"});
+    const std::string typed = std::string(77, 'a') + 'Z' + std::string(22, 'b');
+    const std::string kept = typed.substr(0, 78);
+    const int fields[] = {IDC_LOGIN_NAME, IDC_PASSWORD, IDC_CONFIRM_PASSWORD, IDC_DOMAIN_NAME};
+    std::vector<DialogStep> steps = {Click(IDC_REQUIRES_DOMAIN)};
+    for (int field : fields) {
+        steps.push_back([field, typed](HWND dialog) {
+            HWND edit = GetDlgItem(dialog, field);
+            for (char c : typed)
+                SendMessageA(edit, WM_CHAR, static_cast<unsigned char>(c), 0);
+            EXPECT_EQ(GetWindowTextLengthA(edit), 78) << "control " << field;
+        });
+    }
+    steps.push_back(Click(IDOK));
+    DialogDriver driver(IDC_ENTRY_LIST, steps);
+    EXPECT_EQ(ConfigureISP(ScriptWindow()), 1);
+    EXPECT_TRUE(driver.boxes().empty());
+    const auto record = ReadRecord();
+    ASSERT_TRUE(record.has_value());
+    EXPECT_EQ(record->netUserName, kept);
+    EXPECT_EQ(test::RestoredPassword(*record), kept);
+    EXPECT_EQ(record->domainName, kept);
+}
+
 // The dialog call's failure value is passed on: -1 in general, but 0 for an
 // owner window that no longer exists (the platform's rule), which the
 // script cannot tell from a cancel. Nothing is stored either way.

@@ -71,7 +71,7 @@ std::optional<StoredRecord> ReadRecord()
 std::string RestoredPassword(const StoredRecord& record)
 {
     std::string plain(record.netPassword.size() + 1, '\0');
-    EXPECT_EQ(RestorePassword(record.netPassword.c_str(), plain.data()), 0);
+    EXPECT_TRUE(RestorePassword(record.netPassword.c_str(), plain.data()));
     return plain.c_str();
 }
 

@@ -24,7 +24,7 @@ std::string Scrambled(const std::string& plain)
 std::string Restored(const std::string& stored)
 {
     std::string out(stored.size() + 1, '#');
-    EXPECT_EQ(RestorePassword(stored.c_str(), out.data()), 0);
+    EXPECT_TRUE(RestorePassword(stored.c_str(), out.data()));
     return out.c_str();
 }
 
@@ -146,7 +146,7 @@ TEST(PasswordScrambler, RestoreRefusesWhatTheScramblerCannotHaveWritten)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::string out(c.stored.size() + 1, '#');
-        EXPECT_EQ(RestorePassword(c.stored.c_str(), out.data()), 1);
+        EXPECT_FALSE(RestorePassword(c.stored.c_str(), out.data()));
         EXPECT_EQ(out[0], '\0') << "nothing half restored";
     }
 }

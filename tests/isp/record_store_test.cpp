@@ -60,7 +60,10 @@ TEST_F(RecordStore, RegistryFailureIsReportedAndTheCallStillConfirms)
 
     {
         SCOPED_TRACE("the record's key cannot be created");
-        // A key that lasts cannot be created below one that does not.
+        // A key that lasts cannot be created below one that does not. The
+        // keys above it are made to last first: made volatile along with it,
+        // they would outlive the test and refuse every later record.
+        test::CreateKey("SOFTWARE\\Quillmere\\Internet Netmeld");
         HKEY parent = nullptr;
         ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, test::kEntriesPath, 0, nullptr,
                                   REG_OPTION_VOLATILE, KEY_ALL_ACCESS, nullptr, &parent, nullptr),

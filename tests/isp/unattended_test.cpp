@@ -64,6 +64,25 @@ TEST_F(UnattendedSetup, StoresTheFilesAccountWithoutADialog)
     }
 }
 
+// The window is only the dialog's owner: without a dialog, one that no
+// longer exists changes nothing.
+TEST_F(UnattendedSetup, StoresTheAccountWhateverTheWindow)
+{
+    HWND stale = CreateWindowA("STATIC", "gone", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr,
+                               nullptr, nullptr, nullptr);
+    ASSERT_NE(stale, nullptr);
+    DestroyWindow(stale);
+    DialUpStandIn standIn({"Office"});
+    UnattendedFile file("[Netmeld]\r\nPhoneBookEntry=Office\r\nUsername=alice\r\nPassword=pw\r\n");
+
+    EXPECT_EQ(ConfigureISP(stale), 1);
+    const auto record = ReadRecord();
+    ASSERT_TRUE(record.has_value());
+    EXPECT_EQ(record->name, "Office");
+    EXPECT_EQ(record->netUserName, "alice");
+    EXPECT_EQ(test::RestoredPassword(*record), "pw");
+}
+
 TEST_F(UnattendedSetup, LongValuesAreCutAt78Characters)
 {
     DialUpStandIn standIn({"Office"});

@@ -4,7 +4,6 @@
 #include "include/netprep.h"
 #include "tests/support/files.h"
 #include "tests/support/registry_fixture.h"
-#include "version/version_compare.h"
 
 #include <gtest/gtest.h>
 
@@ -238,15 +237,6 @@ TEST_F(VersionTest, UnnamedValueIsReadForANullOrEmptyName)
     EXPECT_EQ(NewerVersionInstalled(nullptr, versionFile_.c_str()), 1);
     EXPECT_EQ(NewerVersionInstalled("", versionFile_.c_str()), 1);
     EXPECT_EQ(NewerVersionInstalled("Version", versionFile_.c_str()), 0);
-}
-
-TEST(InstalledVersionLength, EndsAtTheStoredBytesWithoutAZeroByte)
-{
-    // The bytes after the stored ones stand for whatever the buffer held.
-    const char data[] = "1.5XYZ\0\0";
-    EXPECT_EQ(InstalledVersionLength(data, 3), 3u);
-    EXPECT_EQ(InstalledVersionLength("1.5\0XY", 6), 3u);
-    EXPECT_EQ(InstalledVersionLength(data, 0), 0u);
 }
 
 TEST_F(VersionTest, BothExportsThroughTheDll)

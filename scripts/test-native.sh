@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# Builds the windows.h-free units natively with clang under AddressSanitizer
+# and UndefinedBehaviorSanitizer, runs their logic tests, then runs each fuzz
+# target for a bounded time and fails on any finding. Needs no Wine.
+#
+#   scripts/test-native.sh                     tests, then each fuzz target 30 s
+#   scripts/test-native.sh --fuzz-seconds 1800 fuzz longer on demand
+#   scripts/test-native.sh --only hosts_lines  one fuzz target (after the tests)
+#   NETPREP_FUZZ_SECONDS=60 scripts/test-native.sh
+#
+# Seeds come from tests/native/fuzz/corpus/<target>; what the fuzzers find
+# on the way is kept in build/native/corpus/<target>, and an input that
+# breaks a rule is written to build/native/findings/<target>-crash-*.
+# The last line is "N passed, N failed": each logic test, and each fuzz
+# target as one.
+set -uo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${NETPREP_BUILD:-$root/build}/native
+seconds=${NETPREP_FUZZ_SECONDS:-30}
+only=
+while [ $# -gt 0 ]; do
+    case $1 in
+    --fuzz-seconds) seconds=$2; shift 2 ;;
+    --only) only=$2; shift 2 ;;
+    *) echo "usage: $0 [--fuzz-seconds N] [--only TARGET]" >&2; exit 2 ;;
+    esac
+done
+targets=(hosts_lines password_scrambler version_compare binding_counts)
+[ -n "$only" ] && targets=("$only")
+
+log() { printf '==> %s\n' "$*"; }
+
+# clang 14 with its sanitizer and libFuzzer runtimes, GoogleTest, the build tools.
+packages=(clang-14 libclang-rt-14-dev libgtest-dev googletest cmake ninja-build)
+missing=()
+for pkg in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+    log "installing ${missing[*]}"
+    sudo=
+    [ "$(id -u)" -eq 0 ] || sudo=sudo
+    $sudo apt-get update -qq &&
+        DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends \
+            "${missing[@]}" >/dev/null || { echo "cannot install ${missing[*]}" >&2; exit 1; }
+fi
+
+log "building the native units with sanitizers in $build"
+cmake -S "$root/tests/native" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_COMPILER=clang++-14 >/dev/null || exit 1
+cmake --build "$build" -j2 || exit 1
+
+passed=0 failed=0
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+
+log "running the logic tests"
+tests_log=$build/native_tests.log
+"$build/netprep_native_tests" 2>&1 | tee "$tests_log"
+tests_status=${PIPESTATUS[0]}
+tests_passed=$(sed -n 's/^\[  PASSED  \] \([0-9]*\) test.*/\1/p' "$tests_log")
+tests_failed=$(sed -n 's/^\[  FAILED  \] \([0-9]*\) test.*/\1/p' "$tests_log")
+passed=$((passed + ${tests_passed:-0}))
+failed=$((failed + ${tests_failed:-0}))
+# A crash or a sanitizer report ends the program before GoogleTest counts.
+if [ "$tests_status" -ne 0 ] && [ "${tests_failed:-0}" -eq 0 ]; then
+    failed=$((failed + 1))
+    echo "FAILED: netprep_native_tests stopped (exit $tests_status)"
+fi
+
+mkdir -p "$build/findings"
+for target in "${targets[@]}"; do
+    seeds=$root/tests/native/fuzz/corpus/$target
+    corpus=$build/corpus/$target
+    [ -d "$seeds" ] || { echo "no fuzz target $target" >&2; failed=$((failed + 1)); continue; }
+    mkdir -p "$corpus"
+    dict=()
+    [ -f "$root/tests/native/fuzz/$target.dict" ] && dict=(-dict="$root/tests/native/fuzz/$target.dict")
+    log "fuzzing $target for ${seconds} s"
+    output=$build/findings/$target.log
+    "$build/fuzz_$target" -max_total_time="$seconds" -print_final_stats=1 -timeout=10 \
+        -artifact_prefix="$build/findings/$target-" "${dict[@]}" "$corpus" "$seeds" \
+        >"$output" 2>&1
+    status=$?
+    runs=$(awk '/stat::number_of_executed_units/ {print $NF}' "$output")
+    # After a finding there are no final figures: the last progress line.
+    [ -n "$runs" ] || runs=$(grep -o '^#[0-9]*' "$output" | tail -n1 | tr -d '#')
+    if [ $status -eq 0 ]; then
+        passed=$((passed + 1))
+        echo "$target: ${runs:-?} executions, no finding"
+    else
+        failed=$((failed + 1))
+        echo "FAILED: $target (exit $status, ${runs:-?} executions); log $output"
+        grep -E 'broken rule|ERROR:|SUMMARY:|Test unit written' "$output" | head -8
+    fi
+done
+
+echo "$passed passed, $failed failed"
+[ $failed -eq 0 ]

@@ -1,0 +1,149 @@
+// The hosts line copy against a small model of the text rules, written from
+// the rules and not from the code:
+// - the text ends at its first 0x1A; a CR LF pair reads as LF; every other
+//   byte, a zero byte or a lone CR included, is text;
+// - a line runs to and includes its LF (the last may lack one); a loopback
+//   line is one whose first character that is not blank (space, tab, VT,
+//   FF, CR) begins "127.0.0.1", however far into the line that is; it
+//   mentions the name when the name occurs, ASCII letters in any case, from
+//   that character to the line's end;
+// - the first line, then every line that is not a loopback line mentioning
+//   the name, is written whole, every LF as CR LF; a name longer than 511
+//   characters is never found.
+// Long lines are read in 511-character pieces, so a line's start or a
+// mention may straddle a piece boundary; the model does not know of pieces
+// at all, which is the point.
+//
+// Input: byte 0 flags a first line (bit 0) and a run of short comment lines
+// put before the rest (bit 1), which ends 8 × (byte 0 >> 2) bytes short of
+// the end of the first read block, so that a small input reaches across a
+// block boundary; bytes 1-2 give the name's length (mod 600); then the name
+// (an LF in it is read as 'x': a name never holds a line end); the rest is
+// the hosts file.
+#include "tests/native/fuzz/hosts_lines_adapter.h"
+#include "tests/native/fuzz/oracle.h"
+
+#include <cstdint>
+#include <string>
+
+namespace {
+
+constexpr size_t kLongestName = 511;
+constexpr size_t kNameLengthRange = 600;
+constexpr char kLoopback[] = "127.0.0.1";
+
+char FoldAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r'; }
+
+bool EqualFolded(const std::string& text, size_t at, const std::string& word)
+{
+    if (text.size() - at < word.size())
+        return false;
+    for (size_t i = 0; i < word.size(); ++i)
+        if (FoldAscii(text[at + i]) != FoldAscii(word[i]))
+            return false;
+    return true;
+}
+
+std::string ApplyReadRules(const std::string& file)
+{
+    std::string text;
+    for (size_t i = 0; i < file.size() && file[i] != '\x1A'; ++i)
+        if (!(file[i] == '\r' && i + 1 < file.size() && file[i + 1] == '\n'))
+            text.push_back(file[i]);
+    return text;
+}
+
+std::string WithCrLf(const std::string& text)
+{
+    std::string out;
+    for (char c : text) {
+        if (c == '\n')
+            out.push_back('\r');
+        out.push_back(c);
+    }
+    return out;
+}
+
+bool DropsLine(const std::string& line, const std::string& name)
+{
+    if (name.size() > kLongestName)
+        return false;
+    size_t start = 0;
+    while (start < line.size() && IsBlank(line[start]))
+        ++start;
+    if (start == line.size() || line[start] == '\n' || !EqualFolded(line, start, kLoopback))
+        return false;
+    for (size_t at = start; at + name.size() <= line.size(); ++at)
+        if (EqualFolded(line, at, name))
+            return true;
+    return false;
+}
+
+// Lines of '#' that fill exactly `cb` bytes, the last ending in LF.
+std::string CommentLines(size_t cb)
+{
+    constexpr size_t kCommentLineLength = 64;
+    std::string lines(cb, '#');
+    for (size_t end = kCommentLineLength; end < cb; end += kCommentLineLength)
+        lines[end - 1] = '\n';
+    if (cb > 0)
+        lines[cb - 1] = '\n';
+    return lines;
+}
+
+struct Expected {
+    std::string written;
+    bool dropped = false;
+};
+
+Expected Model(const std::string& file, const char* firstLine, const std::string& name)
+{
+    Expected expected;
+    if (firstLine != nullptr)
+        expected.written = WithCrLf(firstLine);
+    const std::string text = ApplyReadRules(file);
+    for (size_t begin = 0; begin < text.size();) {
+        size_t end = text.find('\n', begin);
+        end = end == std::string::npos ? text.size() : end + 1;
+        const std::string line = text.substr(begin, end - begin);
+        if (DropsLine(line, name))
+            expected.dropped = true;
+        else
+            expected.written += WithCrLf(line);
+        begin = end;
+    }
+    return expected;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 3)
+        return 0;
+    const bool withFirstLine = (data[0] & 1) != 0;
+    const size_t cchName = (data[1] | data[2] << 8) % kNameLengthRange;
+    if (size - 3 < cchName)
+        return 0;
+    std::string name(reinterpret_cast<const char*>(data + 3), cchName);
+    for (char& c : name)
+        if (c == '\n' || c == '\0')
+            c = 'x';
+    std::string file;
+    if ((data[0] & 2) != 0)
+        file = CommentLines(netprep::fuzz::HostsReadBlockSize() - 8 * (data[0] >> 2));
+    file.append(reinterpret_cast<const char*>(data + 3 + cchName), size - 3 - cchName);
+    const std::string firstLine = "127.0.0.1\t" + name + "\n";
+
+    const netprep::fuzz::LineCopy copy =
+        netprep::fuzz::CopyHostsText(file, withFirstLine ? firstLine.c_str() : nullptr, name.c_str());
+    const Expected expected = Model(file, withFirstLine ? firstLine.c_str() : nullptr, name);
+    FUZZ_REQUIRE(copy.copied, "a seekable stream at its start copies without a failure");
+    FUZZ_REQUIRE(copy.dropped == expected.dropped,
+                 "a line is reported dropped exactly when a loopback line mentions the name");
+    FUZZ_REQUIRE(copy.written == expected.written,
+                 "the lines that stay are written whole, LF as CR LF");
+    return 0;
+}

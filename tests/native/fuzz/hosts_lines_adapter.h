@@ -1,0 +1,24 @@
+// The one place where the hosts line fuzz target calls the hosts code: a
+// change to the line copy's interface is an edit here alone.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace netprep::fuzz {
+
+struct LineCopy {
+    bool copied = false;   // the copy ran to its end
+    bool dropped = false;  // a loopback line that mentions the name was left out
+    std::string written;   // the bytes the copy wrote
+};
+
+// Copies the hosts file `text` (a seekable stream at its start), `firstLine`
+// (null: none) written first, leaving out the loopback lines that mention
+// `name`.
+LineCopy CopyHostsText(const std::string& text, const char* firstLine, const char* name);
+
+// How many bytes the line copy reads at a time.
+size_t HostsReadBlockSize();
+
+}  // namespace netprep::fuzz
