@@ -91,21 +91,23 @@ bool DialogDriver::IsDialog(HWND window) const
 
 HWND DialogDriver::FindDialog() const
 {
+    // A callback of the system's: on 32 bits it must be __stdcall, which a
+    // lambda cannot be.
     struct Search {
         const DialogDriver* driver;
         HWND found;
-    } search{this, nullptr};
-    EnumThreadWindows(
-        GetCurrentThreadId(),
-        [](HWND window, LPARAM param) -> BOOL {
+
+        static BOOL CALLBACK Visit(HWND window, LPARAM param)
+        {
             auto* s = reinterpret_cast<Search*>(param);
             if (s->driver->IsDialog(window) && IsWindowVisible(window)) {
                 s->found = window;
                 return FALSE;
             }
             return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
+        }
+    } search{this, nullptr};
+    EnumThreadWindows(GetCurrentThreadId(), Search::Visit, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }
 
