@@ -71,11 +71,13 @@ kernel_runs_32bit() {
     return 1
 }
 
+# CI builds with warnings as errors.
 configure_and_build() {
-    local tree=$1
+    local tree=$1 werror=OFF
     shift
+    [ "${CI:-}" = true ] && werror=ON
     cmake -S "$NETPREP_ROOT" -B "$NETPREP_BUILD/$tree" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-        -Wno-dev "$@" >/dev/null
+        -DNETPREP_WERROR=$werror -Wno-dev "$@" >/dev/null
     cmake --build "$NETPREP_BUILD/$tree" -j "$NETPREP_JOBS"
 }
 

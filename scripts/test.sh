@@ -67,17 +67,18 @@ if [ $want32 = yes ] && [ -z "$setup32_error" ] && ! wine_runs_32bit; then
 fi
 
 # Gives each test program of a build tree the Windows version of `system`
-# (win95, nt40 or default), by its exe name. Windows 95 programs keep the
-# version tests/support/prefix.reg gives them.
+# (win95, nt40 or default), by its exe name; Windows 95 programs always get
+# Windows 95.
 set_system() {
     local tree=$1 system=$2 family exe value
     local regfile="$NETPREP_BUILD/$tree/system-$system.reg"
     {
         echo REGEDIT4
         while read -r family exe; do
-            [ -n "$exe" ] && [ "$family" != win95 ] || continue
-            case $system in
-            win95 | nt40) value="\"$system\"" ;;
+            [ -n "$exe" ] || continue
+            case $family/$system in
+            win95/* | */win95) value='"win95"' ;;
+            */nt40) value='"nt40"' ;;
             *) value=- ;;
             esac
             printf '\n[HKEY_CURRENT_USER\\Software\\Wine\\AppDefaults\\%s]\n"Version"=%s\n' "$exe" "$value"
