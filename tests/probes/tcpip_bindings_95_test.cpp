@@ -2,7 +2,6 @@
 // instances and network adapters written into the prefix's Enum keys.
 #include "include/netprep.h"
 #include "probes/tcpip_bindings.h"
-#include "tests/probes/borrowed_key.h"
 #include "tests/support/netprep_dll.h"
 #include "tests/support/registry_fixture.h"
 

@@ -1,7 +1,6 @@
 // IpLoaded on Windows NT, against bind lists written into the prefix's own
 // TCP/IP Linkage key (saved and put back around each test).
 #include "include/netprep.h"
-#include "tests/probes/borrowed_key.h"
 #include "tests/support/netprep_dll.h"
 #include "tests/support/registry_fixture.h"
 
