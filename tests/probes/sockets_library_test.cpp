@@ -1,5 +1,5 @@
 // VerifyMicrosoftWinsock against whichever WSOCK32.DLL this program loads.
-// The same tests run in several programs: netprep_tests loads Wine's own,
+// The same tests run in several programs: netprep_tests_common loads Wine's own,
 // each netprep_tests_wsock32_* program a stand-in from its own folder (or
 // none at all) through a load-order override in tests/probes/prefix.reg.
 #include "include/netprep.h"
