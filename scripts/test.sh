@@ -60,7 +60,10 @@ if [ $want32 = yes ] && [ -z "$setup32_error" ]; then
     build_tests32 || setup32_error="the 32-bit tests did not build"
 fi
 
-wine_session_start || exit 1
+if ! wine_session_start; then
+    echo "0 passed, 1 failed"
+    exit 1
+fi
 log "Wine prefix $WINEPREFIX, display $DISPLAY"
 if [ $want32 = yes ] && [ -z "$setup32_error" ] && ! wine_runs_32bit; then
     setup32_error=$NETPREP_NO32_REASON
