@@ -67,7 +67,8 @@ kernel_runs_32bit() {
     output=$("$probe" 2>&1) || status=$?
     rm -f "$probe"
     [ "$status" -eq 42 ] && return 0
-    NETPREP_NO32_REASON="this kernel does not run 32-bit x86 programs (a minimal 32-bit ELF gave status $status${output:+: ${output##*: }})"
+    NETPREP_NO32_REASON="this kernel does not run 32-bit x86 programs"
+    NETPREP_NO32_REASON+=" (a minimal 32-bit ELF gave status $status${output:+: ${output##*: }})"
     return 1
 }
 
@@ -158,7 +159,7 @@ wine_session_start() {
         wine_import_reg "$reg" || { echo "netprep: could not import $reg" >&2; return 1; }
     done
     local keepalive
-    for keepalive in "$NETPREP_BUILD/x64/bin/keepalive.exe" "$NETPREP_BUILD/i686-tests/bin/keepalive.exe"; do
+    for keepalive in "$NETPREP_BUILD"/{x64,i686-tests}/bin/keepalive.exe; do
         if [ -x "$keepalive" ]; then
             wine_exec "$keepalive" </dev/null >/dev/null 2>&1 &
             break

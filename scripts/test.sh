@@ -90,12 +90,14 @@ set_system() {
     wine_import_reg "$regfile"
 }
 
+# A row of the summary. A failure to set up or to run counts as one failed
+# test, which did not run.
 rows=()
-total_ran=0
+total_passed=0
 total_failed=0
 record() {  # title ran failed [note]
     rows+=("$(printf '%-36s %5d ran %5d failed%s' "$1" "$2" "$3" "${4:+  ($4)}")")
-    total_ran=$((total_ran + $2))
+    [ "$2" -gt "$3" ] && total_passed=$((total_passed + $2 - $3))
     total_failed=$((total_failed + $3))
 }
 
@@ -145,5 +147,5 @@ echo
 log "summary ($((SECONDS - started)) s of tests)"
 [ -n "$not_run32" ] && echo "32-bit suite NOT RUN: $not_run32"
 printf '%s\n' "${rows[@]}"
-echo "$((total_ran - total_failed)) passed, $total_failed failed"
+echo "$total_passed passed, $total_failed failed"
 [ "$total_failed" -eq 0 ]

@@ -26,8 +26,9 @@ using MoveFileExAFunction = BOOL(WINAPI*)(LPCSTR, LPCSTR, DWORD);
 bool Windows95Family() { return (GetVersion() & 0x80000000u) != 0; }
 
 // Counts the moves the DLL makes, each passed on to the system. MoveFileA
-// is imported; MoveFileExA is looked up at run time, so the DLL's
-// GetProcAddress is intercepted to hand out the counting one.
+// is imported; MoveFileExA may be imported or looked up at run time (Windows
+// 95 has only a stub of it), so the DLL's GetProcAddress is intercepted too
+// and hands out the counting one.
 class MoveCounter {
 public:
     explicit MoveCounter(HMODULE dll) : dll_(dll)
@@ -37,16 +38,23 @@ public:
             dll_, "KERNEL32.dll", "MoveFileA", reinterpret_cast<void*>(&CountMoveFile)));
         getProcAddress_ = reinterpret_cast<decltype(&GetProcAddress)>(test::PatchImport(
             dll_, "KERNEL32.dll", "GetProcAddress", reinterpret_cast<void*>(&HandOut)));
+        moveFileEx_ = reinterpret_cast<MoveFileExAFunction>(test::PatchImport(
+            dll_, "KERNEL32.dll", "MoveFileExA", reinterpret_cast<void*>(&CountMoveFileEx)));
+        importsMoveFileEx_ = moveFileEx_ != nullptr;
         EXPECT_NE(moveFile_, nullptr) << "netprep.dll does not import MoveFileA";
         EXPECT_NE(getProcAddress_, nullptr) << "netprep.dll does not import GetProcAddress";
     }
     ~MoveCounter()
     {
         if (moveFile_ != nullptr)
-            test::PatchImport(dll_, "KERNEL32.dll", "MoveFileA", reinterpret_cast<void*>(moveFile_));
+            test::PatchImport(dll_, "KERNEL32.dll", "MoveFileA",
+                              reinterpret_cast<void*>(moveFile_));
         if (getProcAddress_ != nullptr)
             test::PatchImport(dll_, "KERNEL32.dll", "GetProcAddress",
                               reinterpret_cast<void*>(getProcAddress_));
+        if (importsMoveFileEx_)
+            test::PatchImport(dll_, "KERNEL32.dll", "MoveFileExA",
+                              reinterpret_cast<void*>(moveFileEx_));
         g_counter = nullptr;
     }
     MoveCounter(const MoveCounter&) = delete;
@@ -82,6 +90,7 @@ private:
     decltype(&MoveFileA) moveFile_ = nullptr;
     decltype(&GetProcAddress) getProcAddress_ = nullptr;
     MoveFileExAFunction moveFileEx_ = nullptr;
+    bool importsMoveFileEx_ = false;
 };
 
 MoveCounter* MoveCounter::g_counter = nullptr;
@@ -98,8 +107,10 @@ TEST(HostsFamilyThroughTheDll, DefaultNameInTheFamilysHostsFileReplacedTheFamily
     // Spelled out here rather than taken from the fixture, which follows the
     // same rule as the library.
     const std::string windows = test::WindowsDirectory();
-    const std::string hostsPath = windows + (windows95 ? "\\HOSTS" : "\\SYSTEM32\\DRIVERS\\ETC\\HOSTS");
-    const std::string otherPath = windows + (windows95 ? "\\SYSTEM32\\DRIVERS\\ETC\\HOSTS" : "\\HOSTS");
+    const std::string ntPath = windows + "\\SYSTEM32\\DRIVERS\\ETC\\HOSTS";
+    const std::string windows95Path = windows + "\\HOSTS";
+    const std::string hostsPath = windows95 ? windows95Path : ntPath;
+    const std::string otherPath = windows95 ? ntPath : windows95Path;
     ASSERT_EQ(hostsPath, test::HostsPath());
 
     const std::string computer = test::ComputerName();
