@@ -1,87 +1,229 @@
-# Shared by demo.sh and test.sh: package set-up, the two builds and a
-# throwaway Wine session. Source it; it changes nothing until called.
+# Shared by demo.sh, test.sh and bench-hosts.sh: package set-up, the builds
+# and a throwaway Wine session. Source it; it changes nothing until called.
 
 NETPREP_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 NETPREP_BUILD=${NETPREP_BUILD:-$NETPREP_ROOT/build}
+# Never more than two compile jobs: the machines this runs on have two cores.
+NETPREP_JOBS=${NETPREP_JOBS:-2}
+# The loaders by path: neither is on PATH, and /usr/bin/wine picks one by
+# whatever happens to be installed.
+WINE32=/usr/lib/wine/wine
 WINE64=/usr/lib/wine/wine64
 WINESERVER=/usr/lib/wine/wineserver
 
 NETPREP_PACKAGES=(cmake ninja-build googletest wine wine64 wine64-tools
                   g++-mingw-w64-i686 g++-mingw-w64-x86-64 xvfb xauth e2fsprogs)
+# 32-bit Wine, installed only where the kernel runs 32-bit programs.
+NETPREP_PACKAGES_32=(wine32:i386)
 
 log() { printf '==> %s\n' "$*"; }
 
-# Installs the Debian packages that are missing. Needs root (or sudo).
+package_installed() {
+    dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'
+}
+
+as_root() {
+    if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+# Installs the Debian packages that are missing (as root or through sudo).
+# `ensure_packages 32` adds 32-bit Wine, and the i386 architecture it
+# needs. Fails when anything could not be installed.
 ensure_packages() {
-    local missing=()
-    for pkg in "${NETPREP_PACKAGES[@]}"; do
-        dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' ||
-            missing+=("$pkg")
+    local missing=() pkg
+    local wanted=("${NETPREP_PACKAGES[@]}")
+    [ "${1:-}" = 32 ] && wanted+=("${NETPREP_PACKAGES_32[@]}")
+    for pkg in "${wanted[@]}"; do
+        package_installed "$pkg" || missing+=("$pkg")
     done
     [ ${#missing[@]} -eq 0 ] && return 0
     log "installing ${missing[*]}"
-    local sudo=
-    [ "$(id -u)" -eq 0 ] || sudo=sudo
-    $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends \
+    if [ "${1:-}" = 32 ] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+        as_root dpkg --add-architecture i386 || return 1
+    fi
+    as_root apt-get update -qq || return 1
+    DEBIAN_FRONTEND=noninteractive as_root apt-get install -y -qq --no-install-recommends \
         "${missing[@]}" >/dev/null
 }
 
-# Builds the 32-bit deliverable and the 64-bit DLL (with the tests when
-# asked: build_all tests).
-build_all() {
-    local tests=OFF
-    [ "${1:-}" = tests ] && tests=ON
-    log "building the 32-bit netprep.dll"
-    cmake -S "$NETPREP_ROOT" -B "$NETPREP_BUILD/i686" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-        -DCMAKE_TOOLCHAIN_FILE="$NETPREP_ROOT/cmake/toolchain-i686.cmake" >/dev/null
-    cmake --build "$NETPREP_BUILD/i686"
-    log "building the 64-bit netprep.dll (tests: $tests)"
-    cmake -S "$NETPREP_ROOT" -B "$NETPREP_BUILD/x64" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-        -DCMAKE_TOOLCHAIN_FILE="$NETPREP_ROOT/cmake/toolchain-x86_64.cmake" \
-        -DNETPREP_TESTS=$tests -DNETPREP_DLL32="$NETPREP_BUILD/i686/bin/netprep.dll" >/dev/null
-    cmake --build "$NETPREP_BUILD/x64"
+# Whether this kernel runs 32-bit x86 programs: a minimal 32-bit ELF that
+# only exits with status 42 is started. On failure the reason is in
+# NETPREP_NO32_REASON.
+kernel_runs_32bit() {
+    NETPREP_NO32_REASON=
+    local probe="$NETPREP_BUILD/exit42-i386.elf" output status=0
+    mkdir -p "$NETPREP_BUILD"
+    # ELF header, one loadable segment at 0x08048000, then
+    # mov eax,1; mov ebx,42; int 0x80 (exit(42)).
+    printf '%b' \
+        '\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00' \
+        '\x02\x00\x03\x00\x01\x00\x00\x00\x54\x80\x04\x08\x34\x00\x00\x00' \
+        '\x00\x00\x00\x00\x00\x00\x00\x00\x34\x00\x20\x00\x01\x00\x00\x00' \
+        '\x00\x00\x00\x00' \
+        '\x01\x00\x00\x00\x00\x00\x00\x00\x00\x80\x04\x08\x00\x80\x04\x08' \
+        '\x60\x00\x00\x00\x60\x00\x00\x00\x05\x00\x00\x00\x00\x10\x00\x00' \
+        '\xb8\x01\x00\x00\x00\xbb\x2a\x00\x00\x00\xcd\x80' >"$probe"
+    chmod +x "$probe"
+    output=$("$probe" 2>&1) || status=$?
+    rm -f "$probe"
+    [ "$status" -eq 42 ] && return 0
+    NETPREP_NO32_REASON="this kernel does not run 32-bit x86 programs"
+    NETPREP_NO32_REASON+=" (a minimal 32-bit ELF gave status $status${output:+: ${output##*: }})"
+    return 1
 }
 
-# Starts an X server and a Wine prefix of our own inside the build tree.
-# Every run gets a fresh prefix; wine_session_stop removes it again.
+# CI builds with warnings as errors.
+configure_and_build() {
+    local tree=$1 werror=OFF
+    shift
+    [ "${CI:-}" = true ] && werror=ON
+    cmake -S "$NETPREP_ROOT" -B "$NETPREP_BUILD/$tree" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+        -DNETPREP_WERROR=$werror -Wno-dev "$@" >/dev/null
+    cmake --build "$NETPREP_BUILD/$tree" -j "$NETPREP_JOBS"
+}
+
+# The 32-bit deliverable, build/i686/bin/netprep.dll, built with the win32
+# thread model.
+build_dll32() {
+    log "building the 32-bit netprep.dll"
+    configure_and_build i686 -DCMAKE_TOOLCHAIN_FILE="$NETPREP_ROOT/cmake/toolchain-i686.cmake"
+}
+
+# The 64-bit DLL, with its tests when asked (build_dll64 tests). The tests
+# include the static check of the 32-bit deliverable's tables.
+build_dll64() {
+    local tests=OFF
+    [ "${1:-}" = tests ] && tests=ON
+    log "building the 64-bit netprep.dll (tests: $tests)"
+    configure_and_build x64 -DCMAKE_TOOLCHAIN_FILE="$NETPREP_ROOT/cmake/toolchain-x86_64.cmake" \
+        -DNETPREP_TESTS=$tests -DNETPREP_DLL32="$NETPREP_BUILD/i686/bin/netprep.dll"
+}
+
+# The 32-bit tests, built with the posix thread model that GoogleTest needs;
+# they load the deliverable itself, not a rebuild of it.
+build_tests32() {
+    log "building the 32-bit tests (they load $NETPREP_BUILD/i686/bin/netprep.dll)"
+    configure_and_build i686-tests \
+        -DCMAKE_TOOLCHAIN_FILE="$NETPREP_ROOT/cmake/toolchain-i686-tests.cmake" \
+        -DNETPREP_TESTS=ON -DNETPREP_DLL_UNDER_TEST="$NETPREP_BUILD/i686/bin/netprep.dll"
+}
+
+# Both DLLs, and the 64-bit tests when asked (build_all tests).
+build_all() {
+    build_dll32
+    build_dll64 "${1:-}"
+}
+
+# Starts an X server and a Wine prefix of our own inside the build tree;
+# wine_session_stop removes both. The teardown is armed before anything is
+# started, so a set-up that fails half way leaves nothing behind. Returns
+# non-zero, with the reason on stderr, when the session cannot be made.
 wine_session_start() {
     export WINEPREFIX="$NETPREP_BUILD/wineprefix.$$"
     export WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+    trap wine_session_stop EXIT
+    # A signal ends the script through the EXIT trap as well.
+    trap 'exit 130' INT
+    trap 'exit 143' TERM HUP
     rm -rf "$WINEPREFIX"
     mkdir -p "$WINEPREFIX"
 
-    local fdfile="$NETPREP_BUILD/xvfb-display.$$"
+    # Xvfb writes its display number to the descriptor only once it accepts
+    # clients; no number within 20 s, or an Xvfb that exited, is a failure.
+    local fdfile="$NETPREP_BUILD/xvfb-display.$$" display=
     Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fdfile" >/dev/null 2>&1 &
     NETPREP_XVFB_PID=$!
-    for _ in $(seq 100); do [ -s "$fdfile" ] && break; sleep 0.1; done
-    export DISPLAY=":$(head -n1 "$fdfile")"
+    for _ in $(seq 200); do
+        display=$(head -n1 "$fdfile" 2>/dev/null)
+        [ -n "$display" ] && break
+        kill -0 "$NETPREP_XVFB_PID" 2>/dev/null || break
+        sleep 0.1
+    done
     rm -f "$fdfile"
+    if [ -z "$display" ]; then
+        echo "netprep: the virtual X server (Xvfb) did not come up" >&2
+        return 1
+    fi
+    export DISPLAY=":$display"
 
     # A persistent server, and a boot with stdio detached, so that the
     # services Wine starts do not hold a test runner's pipes open.
-    "$WINESERVER" -p
-    "$WINE64" wineboot -i </dev/null >/dev/null 2>&1
+    "$WINESERVER" -p || { echo "netprep: wineserver did not start" >&2; return 1; }
+    if ! timeout 300 "$WINE64" wineboot -i </dev/null >/dev/null 2>&1; then
+        echo "netprep: wineboot could not make the Wine prefix $WINEPREFIX" >&2
+        return 1
+    fi
     local reg
     for reg in "$NETPREP_ROOT"/tests/support/prefix.reg "$NETPREP_ROOT"/tests/*/prefix.reg; do
-        [ -f "$reg" ] && "$WINE64" regedit /S "$(winepath_of "$reg")" </dev/null >/dev/null 2>&1
+        [ -f "$reg" ] || continue
+        wine_import_reg "$reg" || { echo "netprep: could not import $reg" >&2; return 1; }
     done
-    if [ -x "$NETPREP_BUILD/x64/bin/keepalive.exe" ]; then
-        "$WINE64" "$NETPREP_BUILD/x64/bin/keepalive.exe" </dev/null >/dev/null 2>&1 &
-    fi
-    trap wine_session_stop EXIT
+    local keepalive
+    for keepalive in "$NETPREP_BUILD"/{x64,i686-tests}/bin/keepalive.exe; do
+        if [ -x "$keepalive" ]; then
+            wine_exec "$keepalive" </dev/null >/dev/null 2>&1 &
+            break
+        fi
+    done
+    return 0
 }
 
+# Ends our Wine server and its programs, our X server, and removes the
+# prefix. Safe to call at any point of wine_session_start, and twice.
 wine_session_stop() {
-    "$WINESERVER" -k 2>/dev/null
-    [ -n "${NETPREP_XVFB_PID:-}" ] && kill "$NETPREP_XVFB_PID" 2>/dev/null
-    wait 2>/dev/null
-    [ -n "${WINEPREFIX:-}" ] && rm -rf "$WINEPREFIX"
-    trap - EXIT
+    trap - EXIT INT TERM HUP
+    if [ -n "${WINEPREFIX:-}" ] && [ -d "$WINEPREFIX" ]; then
+        # -k exits 1 when no server runs; that is not an error here.
+        "$WINESERVER" -k 2>/dev/null || true
+        timeout 20 "$WINESERVER" -w 2>/dev/null || true
+    fi
+    if [ -n "${NETPREP_XVFB_PID:-}" ]; then
+        kill "$NETPREP_XVFB_PID" 2>/dev/null || true
+        wait "$NETPREP_XVFB_PID" 2>/dev/null || true
+        NETPREP_XVFB_PID=
+    fi
+    if [ -n "${WINEPREFIX:-}" ]; then
+        rm -rf "$WINEPREFIX" || true
+    fi
+    return 0
 }
 
 # The Windows path of a Unix file (Wine maps Z: to /).
 winepath_of() { printf 'Z:%s' "$(realpath "$1" | sed 's|/|\\|g')"; }
 
-# Runs a Windows program of the build under Wine.
+# Imports a REGEDIT4 file into the session's prefix.
+wine_import_reg() { "$WINE64" regedit /S "$(winepath_of "$1")" </dev/null >/dev/null 2>&1; }
+
+# Runs a Windows program under the loader its architecture needs, read from
+# the machine field of its PE header (0x014C: i386):
+#   wine_exec program.exe [arguments]
+wine_exec() {
+    local exe=$1 machine
+    machine=$(od -An -tx1 -j"$(( $(od -An -tu4 -j60 -N4 "$exe") + 4 ))" -N2 "$exe" | tr -d ' \n')
+    if [ "$machine" = 4c01 ]; then "$WINE32" "$@"; else "$WINE64" "$@"; fi
+}
+
+# Runs a 64-bit Windows program or tool under Wine.
 wine_run() { "$WINE64" "$@"; }
+
+# Whether 32-bit Windows programs run in this session: a 32-bit program
+# that only exits with status 32 is built and started. On failure the
+# reason is in NETPREP_NO32_REASON.
+wine_runs_32bit() {
+    NETPREP_NO32_REASON=
+    if [ ! -x "$WINE32" ]; then
+        NETPREP_NO32_REASON="32-bit Wine ($WINE32, package wine32:i386) is not installed"
+        return 1
+    fi
+    local exe="$NETPREP_BUILD/exit32-i686.exe" status=0
+    if ! printf 'int main(void) { return 32; }\n' |
+        i686-w64-mingw32-gcc -x c - -o "$exe" 2>/dev/null; then
+        NETPREP_NO32_REASON="the 32-bit compiler could not build a test program"
+        return 1
+    fi
+    timeout 120 "$WINE32" "$exe" </dev/null >/dev/null 2>&1 || status=$?
+    rm -f "$exe"
+    [ "$status" -eq 32 ] && return 0
+    NETPREP_NO32_REASON="32-bit Wine did not run a 32-bit program (status $status, expected 32)"
+    return 1
+}

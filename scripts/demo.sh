@@ -1,20 +1,37 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds both DLLs and runs a sample installation
-# sequence through netprep-call in a throwaway Wine prefix.
+# sequence through netprep-call in a throwaway Wine prefix: with the shipped
+# 32-bit DLL where this machine runs 32-bit programs, else with its 64-bit
+# twin, and says which.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
-ensure_packages
+use32=no
+if kernel_runs_32bit; then
+    ensure_packages 32 && use32=yes || ensure_packages
+else
+    ensure_packages
+fi
+no32=$NETPREP_NO32_REASON
 build_all
 wine_session_start
-bin="$NETPREP_BUILD/x64/bin"
-call() { printf '\n$ netprep-call %s\n' "$*"; wine_run "$bin/netprep-call.exe" "$@" | tr -d '\r'; }
-reg() { { wine_run reg "$@" 2>/dev/null || true; } | tr -d '\r' | sed '/^$/d'; }
+if [ $use32 = yes ] && wine_runs_32bit; then
+    bin="$NETPREP_BUILD/i686/bin"
+    loader=$WINE32
+    log "sample installation sequence: the shipped 32-bit netprep.dll under 32-bit Wine"
+else
+    [ $use32 = yes ] && no32=$NETPREP_NO32_REASON
+    [ -n "$no32" ] || no32="32-bit Wine could not be installed"
+    bin="$NETPREP_BUILD/x64/bin"
+    loader=$WINE64
+    log "sample installation sequence: the 64-bit twin of netprep.dll, since $no32"
+fi
+x86_64-w64-mingw32-objdump -f "$bin/netprep.dll" | grep "file format"
+# netprep-call and reg of the same architecture as the DLL: a 32-bit
+# program sees HKLM\SOFTWARE through the 32-bit view of the registry.
+call() { printf '\n$ netprep-call %s\n' "$*"; "$loader" "$bin/netprep-call.exe" "$@" | tr -d '\r'; }
+reg() { { "$loader" reg "$@" 2>/dev/null || true; } | tr -d '\r' | sed '/^$/d'; }
 
-log "32-bit deliverable: $NETPREP_BUILD/i686/bin/netprep.dll"
-i686-w64-mingw32-objdump -f "$NETPREP_BUILD/i686/bin/netprep.dll" | grep 'file format'
-
-log "sample installation sequence (64-bit netprep.dll under Wine)"
 # An upgrade drops the value that an older release recorded.
 reg add 'HKLM\SOFTWARE\Quillmere\Setup' /v LegacyPath /d 'C:\old' /f >/dev/null
 reg add 'HKLM\SOFTWARE\Quillmere\Setup' /v InstallDir /d 'C:\Netmeld' /f >/dev/null
@@ -65,11 +82,11 @@ call IpLoaded
 # -- companion programs and versions -----------------------------------------
 # The stand-in companion program of the tests plays the server application and
 # the client program (whose answer to "applications running?" is 2).
-wine_run "$bin/companion-standin.exe" --reply 2 \
+"$loader" "$bin/companion-standin.exe" --reply 2 \
     --window AfxFrameOrView42s 'The Nms Application' \
     --window AfxFrameOrView42s 'Internet Netmeld Client32' </dev/null >/dev/null 2>&1 &
 for _ in $(seq 50); do
-    case $(wine_run "$bin/netprep-call.exe" IsRunningINM95) in *'= 1'*) break ;; esac
+    case $("$loader" "$bin/netprep-call.exe" IsRunningINM95) in *'= 1'*) break ;; esac
     sleep 0.2
 done
 call IsRunningINM95

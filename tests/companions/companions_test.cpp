@@ -2,7 +2,7 @@
 // program, which runs in a process of its own as the companion programs do.
 #include "include/netprep.h"
 #include "tests/companions/companion_program.h"
-#include "tests/support/files.h"
+#include "tests/support/netprep_dll.h"
 
 #include <gtest/gtest.h>
 
@@ -52,8 +52,8 @@ enum class Delivery { None, Sent, Posted };
 
 TEST_F(CompanionTest, EachExportAddressesOnlyItsOwnWindowThroughTheDll)
 {
-    HMODULE dll = LoadLibraryA((test::ProgramDirectory() + "\\netprep.dll").c_str());
-    ASSERT_NE(dll, nullptr) << GetLastError();
+    const test::NetprepDll dll;
+    ASSERT_TRUE(dll.loaded()) << dll.error();
 
     constexpr LONG kReply = 42;
     constexpr DWORD kCloseDelayMs = 300;
@@ -79,7 +79,7 @@ TEST_F(CompanionTest, EachExportAddressesOnlyItsOwnWindowThroughTheDll)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.exportName);
-        FARPROC proc = GetProcAddress(dll, c.exportName);
+        const auto proc = dll.Export<FARPROC>(c.exportName);
         ASSERT_NE(proc, nullptr);
         auto call = [&] {
             return c.takesTitle
@@ -119,7 +119,6 @@ TEST_F(CompanionTest, EachExportAddressesOnlyItsOwnWindowThroughTheDll)
             EXPECT_EQ(companion.Records(), Records{}) << "no other window is addressed";
         }
     }
-    FreeLibrary(dll);
 }
 
 TEST_F(CompanionTest, StopIPM95ReturnsBeforeTheGatewayHasHandledTheRequest)

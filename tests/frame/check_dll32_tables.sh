@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Reads the tables of the 32-bit deliverable, which cannot run here:
+# Reads the tables of the 32-bit deliverable from the file, without Wine:
 #   check_dll32_tables.sh netprep.dll netprep.def allowed-imports.txt
 set -u
 dll=$1 def=$2 allowed=$3

@@ -1,6 +1,6 @@
-// The 64-bit DLL as an installation script sees it: loaded by name from the
-// program's folder, each export found by name and by ordinal.
-#include "tests/support/files.h"
+// netprep.dll as an installation script sees it: loaded by its path, each
+// export found by name and by ordinal.
+#include "tests/support/netprep_dll.h"
 #include "tests/support/registry_fixture.h"
 
 #include <gtest/gtest.h>
@@ -26,17 +26,10 @@ const char* const kExportNames[] = {
 
 class NetprepDll : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        dll_ = LoadLibraryA((test::ProgramDirectory() + "\\netprep.dll").c_str());
-        ASSERT_NE(dll_, nullptr) << GetLastError();
-    }
-    void TearDown() override
-    {
-        if (dll_ != nullptr)
-            FreeLibrary(dll_);
-    }
-    HMODULE dll_ = nullptr;
+    void SetUp() override { ASSERT_TRUE(netprep_.loaded()) << netprep_.error(); }
+
+    test::NetprepDll netprep_;
+    const HMODULE dll_ = netprep_.get();
 };
 
 TEST_F(NetprepDll, AllExportsAreAtTheOrdinalsOfTheirNamesByteOrder)

@@ -5,6 +5,7 @@
 #include "frame/platform_family.h"
 #include "tests/hosts/hosts_fixture.h"
 #include "tests/support/files.h"
+#include "tests/support/netprep_dll.h"
 
 #include <windows.h>
 
@@ -44,7 +45,7 @@ void Start(Editor& editor, const std::string& eventName)
                                 (IsWindows95Family() ? "\\hosts-editor-win95.exe" : "\\hosts-editor.exe");
     std::string commandLine = Quoted(program) + " " + editor.tag + " " +
                               std::to_string(kEditsPerInstaller) + " " + Quoted(editor.logPath) +
-                              " " + Quoted(eventName);
+                              " " + Quoted(eventName) + " " + Quoted(test::NetprepDllPath());
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info = {};

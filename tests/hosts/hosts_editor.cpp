@@ -1,14 +1,12 @@
-// A second installer for the two-process test: loads netprep.dll from its
-// own folder, as an installation script does, waits for the start signal
+// A second installer for the two-process test: loads the netprep.dll it is
+// given, as an installation script does, waits for the start signal
 // and makes a series of hosts file edits on names of its own, writing each
 // call and its result to a log:
 //
-//   hosts-editor <tag> <edits> <log path> <start event name>
+//   hosts-editor <tag> <edits> <log path> <start event name> <netprep.dll path>
 //
 // Names are "edit-<tag>-NNN"; which name each edit takes, and whether it
 // inserts or removes it, follows from the tag, so a run can be repeated.
-#include "tests/support/paths.h"
-
 #include <windows.h>
 
 #include <cstdio>
@@ -26,14 +24,14 @@ constexpr DWORD kStartTimeoutMs = 60000;
 
 int main(int argc, char** argv)
 {
-    if (argc != 5) {
-        fprintf(stderr, "usage: hosts-editor <tag> <edits> <log path> <start event name>\n");
+    if (argc != 6) {
+        fprintf(stderr, "usage: hosts-editor <tag> <edits> <log path> <start event name> <netprep.dll path>\n");
         return 2;
     }
     const std::string tag = argv[1];
     const int edits = atoi(argv[2]);
 
-    HMODULE dll = LoadLibraryA((netprep::test::ProgramDirectory() + "\\netprep.dll").c_str());
+    HMODULE dll = LoadLibraryA(argv[5]);
     if (dll == nullptr)
         return 3;
     const auto insert = reinterpret_cast<Export>(GetProcAddress(dll, "InsertHostName"));

@@ -1,7 +1,7 @@
 // The hosts file exports as an installation script reaches them: netprep.dll
-// loaded from the program's folder, each export found by name.
+// loaded as a script loads it, each export found by name.
 #include "tests/hosts/hosts_fixture.h"
-#include "tests/support/files.h"
+#include "tests/support/netprep_dll.h"
 
 #include <windows.h>
 
@@ -14,12 +14,12 @@ using Export = int(__cdecl*)(const char*);
 
 TEST(HostsExports, InsertRemoveAndCheckThroughTheDll)
 {
-    HMODULE dll = LoadLibraryA((test::ProgramDirectory() + "\\netprep.dll").c_str());
-    ASSERT_NE(dll, nullptr) << GetLastError();
-    const auto insert = reinterpret_cast<Export>(GetProcAddress(dll, "InsertHostName"));
-    const auto remove = reinterpret_cast<Export>(GetProcAddress(dll, "RemoveHostName"));
-    const auto removeOld = reinterpret_cast<Export>(GetProcAddress(dll, "RemoveOldHostName"));
-    const auto check = reinterpret_cast<Export>(GetProcAddress(dll, "CheckValidHostname"));
+    const test::NetprepDll dll;
+    ASSERT_TRUE(dll.loaded()) << dll.error();
+    const auto insert = dll.Export<Export>("InsertHostName");
+    const auto remove = dll.Export<Export>("RemoveHostName");
+    const auto removeOld = dll.Export<Export>("RemoveOldHostName");
+    const auto check = dll.Export<Export>("CheckValidHostname");
     ASSERT_TRUE(insert && remove && removeOld && check);
     {
         test::SavedHostsFile saved;
@@ -33,7 +33,6 @@ TEST(HostsExports, InsertRemoveAndCheckThroughTheDll)
         EXPECT_EQ(check("netmeld-gw"), 1);
         EXPECT_EQ(check("192.168.0.1"), 0);
     }
-    FreeLibrary(dll);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "hosts/hosts_lock.h"
 #include "tests/hosts/hosts_fixture.h"
 #include "tests/support/files.h"
+#include "tests/support/netprep_dll.h"
 
 #include <windows.h>
 
@@ -99,10 +100,11 @@ TEST(HostsLock, EditGivesUpWhileAnotherHoldsTheLockAndLeavesTheFileAlone)
 
 TEST(HostsLock, LockLeftByAnInstallerThatDiedIsTakenOver)
 {
-    HMODULE dll = LoadLibraryA((test::ProgramDirectory() + "\\netprep.dll").c_str());
-    ASSERT_NE(dll, nullptr) << GetLastError();
-    const auto insert = reinterpret_cast<Export>(GetProcAddress(dll, "InsertHostName"));
-    const auto remove = reinterpret_cast<Export>(GetProcAddress(dll, "RemoveHostName"));
+    const test::NetprepDll dll;
+    ASSERT_TRUE(dll.loaded()) << dll.error();
+    const auto insert = dll.Export<Export>("InsertHostName");
+    const auto remove = dll.Export<Export>("RemoveHostName");
+    ASSERT_TRUE(insert != nullptr && remove != nullptr);
     {
         test::SavedHostsFile saved;
         test::SetHostsText(kBefore);
@@ -115,7 +117,6 @@ TEST(HostsLock, LockLeftByAnInstallerThatDiedIsTakenOver)
         EXPECT_LT(GetTickCount() - begin, 5000u) << "the edits waited for a lock nobody holds";
         EXPECT_EQ(test::HostsText(), "127.0.0.1\tnetmeld-gw\r\n127.0.0.1 localhost\r\n# kept\r\n");
     }
-    FreeLibrary(dll);
 }
 
 }  // namespace

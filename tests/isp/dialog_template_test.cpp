@@ -1,6 +1,6 @@
 // Dialog template 101 as the shipped netprep.dll carries it.
 #include "resources/resource.h"
-#include "tests/support/files.h"
+#include "tests/support/netprep_dll.h"
 
 #include <windows.h>
 
@@ -144,17 +144,15 @@ DialogTemplate ReadDialogTemplate(const BYTE* base)
 
 TEST(DialogTemplate, IspPropertiesDialogAsShipped)
 {
-    HMODULE dll = LoadLibraryExA((test::ProgramDirectory() + "\\netprep.dll").c_str(), nullptr,
-                                 LOAD_LIBRARY_AS_DATAFILE);
-    ASSERT_NE(dll, nullptr) << GetLastError();
-    HRSRC found = FindResourceExA(dll, MAKEINTRESOURCEA(5) /* RT_DIALOG */,
+    const test::NetprepDll dll(LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_TRUE(dll.loaded()) << dll.error();
+    HRSRC found = FindResourceExA(dll.get(), MAKEINTRESOURCEA(5) /* RT_DIALOG */,
                                   MAKEINTRESOURCEA(IDD_ISP_PROPERTIES),
                                   MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US));
     ASSERT_NE(found, nullptr) << "template 101, language 1033";
-    const BYTE* data = static_cast<const BYTE*>(LockResource(LoadResource(dll, found)));
+    const BYTE* data = static_cast<const BYTE*>(LockResource(LoadResource(dll.get(), found)));
     ASSERT_NE(data, nullptr);
     const DialogTemplate t = ReadDialogTemplate(data);
-    FreeLibrary(dll);
 
     EXPECT_EQ(t.style, static_cast<DWORD>(DS_SYSMODAL | DS_MODALFRAME | DS_CENTER | DS_SETFONT |
                                           WS_POPUP | WS_CAPTION | WS_SYSMENU));

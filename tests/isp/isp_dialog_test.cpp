@@ -149,16 +149,8 @@ TEST_F(IspDialog, OkNamesTheFirstMissingOrMismatchedField)
 // and the user may correct it.
 TEST_F(IspDialog, OkRefusesAPasswordTheStoredFormCannotHold)
 {
-    const struct {
-        const char* name;
-        const char* password;
-    } cases[] = {
-        {"a space inside", "pass word"},
-        {"a tab inside", "pass\tword"},
-        {"an accented letter", "caf\xE9"},
-    };
     DialUpStandIn standIn({"Office"});
-    for (const auto& c : cases) {
+    for (const auto& c : test::kRefusedPasswords) {
         SCOPED_TRACE(c.name);
         test::RemovePhoneBookEntries();
         DialogDriver driver(IDC_ENTRY_LIST,
@@ -172,9 +164,7 @@ TEST_F(IspDialog, OkRefusesAPasswordTheStoredFormCannotHold)
         ASSERT_EQ(driver.boxes().size(), 2u);
         EXPECT_EQ(driver.boxes()[0].text, "The supplied passwords do not match.");
         EXPECT_EQ(driver.boxes()[1].step, 6u);
-        EXPECT_EQ(driver.boxes()[1].text,
-                  "The Internet Service Provider password may contain only printable characters "
-                  "and no spaces.");
+        EXPECT_EQ(driver.boxes()[1].text, test::kRefusedPasswordText);
         const auto record = ReadRecord();
         ASSERT_TRUE(record.has_value());
         EXPECT_EQ(test::RestoredPassword(*record), "fixed");

@@ -2,7 +2,7 @@
 // through the finished netprep.dll, whose own resources hold the dialog.
 #include "resources/resource.h"
 #include "tests/isp/isp_fixture.h"
-#include "tests/support/files.h"
+#include "tests/support/netprep_dll.h"
 
 #include <gtest/gtest.h>
 
@@ -17,23 +17,15 @@ protected:
     void SetUp() override
     {
         IspTest::SetUp();
-        dll_ = LoadLibraryA((test::ProgramDirectory() + "\\netprep.dll").c_str());
-        ASSERT_NE(dll_, nullptr) << GetLastError();
-        configureIsp_ =
-            reinterpret_cast<int(__cdecl*)(HWND)>(GetProcAddress(dll_, "ConfigureISP"));
-        phoneBookExists_ =
-            reinterpret_cast<int(__cdecl*)()>(GetProcAddress(dll_, "PhoneBookExists"));
+        ASSERT_TRUE(netprep_.loaded()) << netprep_.error();
+        configureIsp_ = netprep_.Export<int(__cdecl*)(HWND)>("ConfigureISP");
+        phoneBookExists_ = netprep_.Export<int(__cdecl*)()>("PhoneBookExists");
         ASSERT_NE(configureIsp_, nullptr);
         ASSERT_NE(phoneBookExists_, nullptr);
     }
-    void TearDown() override
-    {
-        if (dll_ != nullptr)
-            FreeLibrary(dll_);
-        IspTest::TearDown();
-    }
 
-    HMODULE dll_ = nullptr;
+    test::NetprepDll netprep_;
+    const HMODULE dll_ = netprep_.get();
     int(__cdecl* configureIsp_)(HWND) = nullptr;
     int(__cdecl* phoneBookExists_)() = nullptr;
 };

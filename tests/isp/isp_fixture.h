@@ -19,6 +19,21 @@ constexpr const char* kCaption = "Internet Service Provider Properties";
 constexpr const char* kRecordPath = "SOFTWARE\\Quillmere\\Internet Netmeld\\PhoneBookEntries\\0000";
 constexpr const char* kEntriesPath = "SOFTWARE\\Quillmere\\Internet Netmeld\\PhoneBookEntries";
 
+// Passwords that the stored form cannot hold, from the dialog or the
+// unattended file alike, and what the user is told about them.
+struct RefusedPassword {
+    const char* name;
+    const char* password;
+};
+constexpr RefusedPassword kRefusedPasswords[] = {
+    {"a space inside", "pass word"},
+    {"a tab inside", "pass\tword"},
+    {"an accented letter", "caf\xE9"},
+};
+constexpr const char* kRefusedPasswordText =
+    "The Internet Service Provider password may contain only printable characters and no "
+    "spaces.";
+
 // The phone book the stand-in RASAPI32.DLL reports while this lives; with
 // `error` it answers the enumeration with that error instead.
 class DialUpStandIn {

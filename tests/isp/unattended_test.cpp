@@ -125,14 +125,6 @@ TEST_F(UnattendedSetup, FileWithoutAnEntryNameLeadsToTheDialog)
 // password with another character is refused before anything is written.
 TEST_F(UnattendedSetup, PasswordTheStoredFormCannotHoldIsRefused)
 {
-    const struct {
-        const char* name;
-        const char* password;
-    } cases[] = {
-        {"a space inside", "pass word"},
-        {"a tab inside", "pass\tword"},
-        {"an accented letter", "caf\xE9"},
-    };
     DialUpStandIn standIn({"Office"});
     {
         UnattendedFile earlier("[Netmeld]\r\nPhoneBookEntry=Office\r\nUsername=alice\r\n"
@@ -142,7 +134,7 @@ TEST_F(UnattendedSetup, PasswordTheStoredFormCannotHoldIsRefused)
     const auto before = ReadRecord();
     ASSERT_TRUE(before.has_value());
 
-    for (const auto& c : cases) {
+    for (const auto& c : test::kRefusedPasswords) {
         SCOPED_TRACE(c.name);
         UnattendedFile file(std::string("[Netmeld]\r\nPhoneBookEntry=Home\r\nUsername=bob\r\n"
                                         "Password=") +
@@ -150,9 +142,7 @@ TEST_F(UnattendedSetup, PasswordTheStoredFormCannotHoldIsRefused)
         DialogDriver driver(IDC_ENTRY_LIST, {});
         EXPECT_EQ(ConfigureISP(ScriptWindow()), 0);
         ASSERT_EQ(driver.boxes().size(), 1u);
-        EXPECT_EQ(driver.boxes()[0].text,
-                  "The Internet Service Provider password may contain only printable characters "
-                  "and no spaces.");
+        EXPECT_EQ(driver.boxes()[0].text, test::kRefusedPasswordText);
         EXPECT_EQ(driver.boxes()[0].caption, test::kCaption);
         EXPECT_EQ(driver.boxes()[0].owner, ScriptWindow());
         const auto after = ReadRecord();

@@ -1,9 +1,9 @@
 // VerifyMicrosoftWinsock against whichever WSOCK32.DLL this program loads.
-// The same tests run in several programs: netprep_tests loads Wine's own,
+// The same tests run in several programs: netprep_tests_common loads Wine's own,
 // each netprep_tests_wsock32_* program a stand-in from its own folder (or
 // none at all) through a load-order override in tests/probes/prefix.reg.
 #include "include/netprep.h"
-#include "tests/support/files.h"
+#include "tests/support/netprep_dll.h"
 
 #include <windows.h>
 
@@ -89,10 +89,9 @@ TEST_F(NETPREP_WSOCK32_SUITE, AnswersForTheLibraryThatLoadsAndPutsTheErrorModeBa
 // the probe.
 TEST_F(NETPREP_WSOCK32_SUITE, ThroughTheDll)
 {
-    HMODULE dll = LoadLibraryA((test::ProgramDirectory() + "\\netprep.dll").c_str());
-    ASSERT_NE(dll, nullptr) << GetLastError();
-    auto verify =
-        reinterpret_cast<int(__cdecl*)()>(GetProcAddress(dll, "VerifyMicrosoftWinsock"));
+    const test::NetprepDll dll;
+    ASSERT_TRUE(dll.loaded()) << dll.error();
+    auto verify = dll.Export<int(__cdecl*)()>("VerifyMicrosoftWinsock");
     ASSERT_NE(verify, nullptr);
     const HMODULE socketsBefore = GetModuleHandleA("WSOCK32.DLL");
     SetErrorMode(SEM_FAILCRITICALERRORS);
@@ -102,7 +101,6 @@ TEST_F(NETPREP_WSOCK32_SUITE, ThroughTheDll)
     EXPECT_EQ(GetErrorMode(), static_cast<UINT>(SEM_FAILCRITICALERRORS));
     // Only the probe's own reference comes and goes.
     EXPECT_EQ(GetModuleHandleA("WSOCK32.DLL"), socketsBefore);
-    FreeLibrary(dll);
 }
 
 // The names that a loaded module imports from `dll`.
@@ -138,11 +136,11 @@ std::vector<std::string> ImportedNames(HMODULE module, const char* dll)
 // anyway, so a missing function would only show when it is called.
 TEST_F(NETPREP_WSOCK32_SUITE, LoadedLibraryHasEverythingNetprepImportsFromIt)
 {
-    HMODULE dll = LoadLibraryA((test::ProgramDirectory() + "\\netprep.dll").c_str());
-    ASSERT_NE(dll, nullptr) << GetLastError();
+    const test::NetprepDll dll;
+    ASSERT_TRUE(dll.loaded()) << dll.error();
     HMODULE sockets = LoadLibraryA("WSOCK32.DLL");
     ASSERT_NE(sockets, nullptr) << GetLastError();
-    for (const std::string& name : ImportedNames(dll, "WSOCK32.dll")) {
+    for (const std::string& name : ImportedNames(dll.get(), "WSOCK32.dll")) {
         SCOPED_TRACE(name);
         const char* lookup = name[0] == '#'
                                  ? MAKEINTRESOURCEA(std::stoi(name.substr(1)))
@@ -150,7 +148,6 @@ TEST_F(NETPREP_WSOCK32_SUITE, LoadedLibraryHasEverythingNetprepImportsFromIt)
         EXPECT_NE(GetProcAddress(sockets, lookup), nullptr);
     }
     FreeLibrary(sockets);
-    FreeLibrary(dll);
 }
 #endif
 

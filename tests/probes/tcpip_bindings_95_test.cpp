@@ -2,8 +2,7 @@
 // instances and network adapters written into the prefix's Enum keys.
 #include "include/netprep.h"
 #include "probes/tcpip_bindings.h"
-#include "tests/probes/borrowed_key.h"
-#include "tests/support/files.h"
+#include "tests/support/netprep_dll.h"
 #include "tests/support/registry_fixture.h"
 
 #include <gtest/gtest.h>
@@ -117,9 +116,9 @@ TEST(IpLoadedWindows95, CountsTcpipInstancesAgainstDialUpAdaptersBoundToIt)
 
 TEST(IpLoadedWindows95, ThroughTheDll)
 {
-    HMODULE dll = LoadLibraryA((test::ProgramDirectory() + "\\netprep.dll").c_str());
-    ASSERT_NE(dll, nullptr) << GetLastError();
-    auto ipLoaded = reinterpret_cast<int(__cdecl*)()>(GetProcAddress(dll, "IpLoaded"));
+    const test::NetprepDll dll;
+    ASSERT_TRUE(dll.loaded()) << dll.error();
+    auto ipLoaded = dll.Export<int(__cdecl*)()>("IpLoaded");
     ASSERT_NE(ipLoaded, nullptr);
     {
         Windows95Network network;
@@ -134,7 +133,6 @@ TEST(IpLoadedWindows95, ThroughTheDll)
         network.AddAdapter(DialUp("0000"));
         EXPECT_EQ(ipLoaded(), 0);
     }
-    FreeLibrary(dll);
 }
 
 }  // namespace

@@ -1,8 +1,7 @@
 // IpLoaded on Windows NT, against bind lists written into the prefix's own
 // TCP/IP Linkage key (saved and put back around each test).
 #include "include/netprep.h"
-#include "tests/probes/borrowed_key.h"
-#include "tests/support/files.h"
+#include "tests/support/netprep_dll.h"
 #include "tests/support/registry_fixture.h"
 
 #include <gtest/gtest.h>
@@ -82,9 +81,9 @@ TEST(IpLoadedWindowsNT, ReadOnlyLinkageKeyCountsAsMissing)
 
 TEST(IpLoadedWindowsNT, ThroughTheDll)
 {
-    HMODULE dll = LoadLibraryA((test::ProgramDirectory() + "\\netprep.dll").c_str());
-    ASSERT_NE(dll, nullptr) << GetLastError();
-    auto ipLoaded = reinterpret_cast<int(__cdecl*)()>(GetProcAddress(dll, "IpLoaded"));
+    const test::NetprepDll dll;
+    ASSERT_TRUE(dll.loaded()) << dll.error();
+    auto ipLoaded = dll.Export<int(__cdecl*)()>("IpLoaded");
     ASSERT_NE(ipLoaded, nullptr);
     {
         test::BorrowedKey linkage(kLinkagePath);
@@ -93,7 +92,6 @@ TEST(IpLoadedWindowsNT, ThroughTheDll)
         WriteBindList(linkage.path(), "\\Device\\NdisWan4\0\0"s);
         EXPECT_EQ(ipLoaded(), 0);
     }
-    FreeLibrary(dll);
 }
 
 }  // namespace

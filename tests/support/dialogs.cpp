@@ -13,7 +13,6 @@ DialogDriver* g_driver = nullptr;
 constexpr UINT kTickMilliseconds = 10;
 // How long a dialog may stay open after the last step.
 constexpr DWORD kIdleLimitMilliseconds = 5000;
-constexpr int kMessageBoxTextId = 0xFFFF;
 
 bool HasClass(HWND window, const char* className)
 {
@@ -58,11 +57,14 @@ DialogStep ClickCloseBox()
 }
 
 DialogDriver::DialogDriver(int markerControlId, std::vector<DialogStep> steps)
-    : markerControlId_(markerControlId), steps_(std::move(steps))
+    : markerControlId_(markerControlId),
+      steps_(std::move(steps)),
+      watcher_([this](HWND window) { return IsDialog(window); })
 {
     g_driver = this;
-    hook_ = SetWindowsHookExA(WH_CBT, &Hook, nullptr, GetCurrentThreadId());
-    EXPECT_NE(hook_, nullptr);
+    watcher_.OnBox([this](const WatchedBox& box) {
+        boxes_.push_back({box.text, box.caption, box.owner, stepsTaken_});
+    });
     timer_ = SetTimer(nullptr, 0, kTickMilliseconds, &Tick);
     EXPECT_NE(timer_, 0u);
 }
@@ -71,8 +73,6 @@ DialogDriver::~DialogDriver()
 {
     if (timer_ != 0)
         KillTimer(nullptr, timer_);
-    if (hook_ != nullptr)
-        UnhookWindowsHookEx(hook_);
     g_driver = nullptr;
 }
 
@@ -91,21 +91,23 @@ bool DialogDriver::IsDialog(HWND window) const
 
 HWND DialogDriver::FindDialog() const
 {
+    // A callback of the system's: on 32 bits it must be __stdcall, which a
+    // lambda cannot be.
     struct Search {
         const DialogDriver* driver;
         HWND found;
-    } search{this, nullptr};
-    EnumThreadWindows(
-        GetCurrentThreadId(),
-        [](HWND window, LPARAM param) -> BOOL {
+
+        static BOOL CALLBACK Visit(HWND window, LPARAM param)
+        {
             auto* s = reinterpret_cast<Search*>(param);
             if (s->driver->IsDialog(window) && IsWindowVisible(window)) {
                 s->found = window;
                 return FALSE;
             }
             return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
+        }
+    } search{this, nullptr};
+    EnumThreadWindows(GetCurrentThreadId(), Search::Visit, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }
 
@@ -132,26 +134,6 @@ void CALLBACK DialogDriver::Tick(HWND, UINT, UINT_PTR, DWORD)
         ADD_FAILURE() << "the dialog is still open after the last step";
         EndDialog(dialog, kAbandoned);
     }
-}
-
-LRESULT CALLBACK DialogDriver::Hook(int code, WPARAM wParam, LPARAM lParam)
-{
-    DialogDriver* driver = g_driver;
-    HWND window = reinterpret_cast<HWND>(wParam);
-    if (driver != nullptr && (code == HCBT_ACTIVATE || code == HCBT_DESTROYWND) &&
-        HasClass(window, "#32770") && !driver->IsDialog(window)) {
-        HWND text = GetDlgItem(window, kMessageBoxTextId);
-        if (text != nullptr) {
-            // Wine fills the text after activation; the box is read as it
-            // closes.
-            if (code == HCBT_ACTIVATE)
-                PostMessageA(window, WM_COMMAND, IDOK, 0);
-            else
-                driver->boxes_.push_back({WindowText(text), WindowText(window),
-                                          GetWindow(window, GW_OWNER), driver->stepsTaken_});
-        }
-    }
-    return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
 }  // namespace netprep::test

@@ -1,13 +1,15 @@
 // Drives a modal dialog that a call opens on the test's own thread, as a
 // user would: a thread timer, which runs inside the dialog's modal loop,
 // takes one step at a time (type into a field, click, press a key) once the
-// dialog is visible, and a WH_CBT hook reads and dismisses with OK every
-// message box that opens meanwhile.
+// dialog is visible, and a BoxWatcher (message_boxes.h) reads and dismisses
+// with OK every message box that opens meanwhile.
 //
 // The dialog is told from message boxes (both are "#32770" windows, and
 // both may carry static controls with id 0xFFFF) by a control id that only
 // the dialog has.
 #pragma once
+
+#include "tests/support/message_boxes.h"
 
 #include <windows.h>
 
@@ -58,19 +60,19 @@ public:
 
 private:
     static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD);
-    static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam);
     HWND FindDialog() const;
     bool IsDialog(HWND window) const;
 
     int markerControlId_;
     std::vector<DialogStep> steps_;
     UINT_PTR timer_ = 0;
-    HHOOK hook_ = nullptr;
     bool busy_ = false;
     bool sawDialog_ = false;
     size_t stepsTaken_ = 0;
     DWORD idleSince_ = 0;
     std::vector<DrivenBox> boxes_;
+    // Last, so that it stops watching before the rest goes.
+    BoxWatcher watcher_;
 };
 
 }  // namespace netprep::test

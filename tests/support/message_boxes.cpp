@@ -77,8 +77,11 @@ int WINAPI MessageBoxRecorder::Record(HWND owner, LPCSTR text, LPCSTR caption, U
     return IDOK;
 }
 
-BoxWatcher::BoxWatcher()
+BoxWatcher::BoxWatcher(std::function<bool(HWND)> notABox)
+    : notABox_(std::move(notABox))
 {
+    // Two hooks would both press OK and record each box twice.
+    EXPECT_EQ(g_watcher, nullptr) << "one BoxWatcher (or DialogDriver) at a time";
     g_watcher = this;
     hook_ = SetWindowsHookExA(WH_CBT, &Hook, nullptr, GetCurrentThreadId());
     EXPECT_NE(hook_, nullptr);
@@ -93,19 +96,24 @@ BoxWatcher::~BoxWatcher()
 
 LRESULT CALLBACK BoxWatcher::Hook(int code, WPARAM wParam, LPARAM lParam)
 {
+    BoxWatcher* watcher = g_watcher;
     HWND window = reinterpret_cast<HWND>(wParam);
-    if (g_watcher != nullptr && (code == HCBT_ACTIVATE || code == HCBT_DESTROYWND)) {
+    if (watcher != nullptr && (code == HCBT_ACTIVATE || code == HCBT_DESTROYWND)) {
         char className[32] = {};
         GetClassNameA(window, className, sizeof className);
         HWND text = GetDlgItem(window, kMessageBoxTextId);
-        if (strcmp(className, "#32770") == 0 && text != nullptr) {
+        if (strcmp(className, "#32770") == 0 && text != nullptr &&
+            !(watcher->notABox_ && watcher->notABox_(window))) {
             // Wine fills the text after activation; read the box as it closes.
-            if (code == HCBT_ACTIVATE)
+            if (code == HCBT_ACTIVATE) {
                 PostMessageA(window, WM_COMMAND, IDOK, 0);
-            else
-                g_watcher->boxes_.push_back({GetWindow(window, GW_OWNER), WindowText(text),
-                                             WindowText(window),
-                                             GetWindowLongA(window, GWL_EXSTYLE)});
+            } else {
+                watcher->boxes_.push_back({GetWindow(window, GW_OWNER), WindowText(text),
+                                           WindowText(window),
+                                           GetWindowLongA(window, GWL_EXSTYLE)});
+                if (watcher->onBox_)
+                    watcher->onBox_(watcher->boxes_.back());
+            }
         }
     }
     return CallNextHookEx(nullptr, code, wParam, lParam);

@@ -6,7 +6,8 @@
 //
 // BoxWatcher lets the real box open and watches it through a WH_CBT hook on
 // the calling thread: it records caption, text, owner and extended style of
-// every message box, pressing OK as it activates.
+// every message box, pressing OK as it activates. It is the tests' one such
+// hook; DialogDriver (dialogs.h) watches the boxes over a dialog with it.
 #pragma once
 
 #include <windows.h>
@@ -61,16 +62,23 @@ struct WatchedBox {
 
 class BoxWatcher {
 public:
-    BoxWatcher();
+    // A message box is a "#32770" window with a static control 0xFFFF.
+    // `notABox` tells apart another "#32770" window that may carry one too
+    // (a dialog); null: there is none.
+    explicit BoxWatcher(std::function<bool(HWND)> notABox = nullptr);
     ~BoxWatcher();
     BoxWatcher(const BoxWatcher&) = delete;
     BoxWatcher& operator=(const BoxWatcher&) = delete;
 
     const std::vector<WatchedBox>& boxes() const { return boxes_; }
+    // Called for every box as it is recorded.
+    void OnBox(std::function<void(const WatchedBox&)> callback) { onBox_ = std::move(callback); }
 
 private:
     static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam);
 
+    std::function<bool(HWND)> notABox_;
+    std::function<void(const WatchedBox&)> onBox_;
     HHOOK hook_ = nullptr;
     std::vector<WatchedBox> boxes_;
 };

@@ -1,10 +1,12 @@
-// Registry fixtures under HKLM\SOFTWARE\netprep-tests\<name>: created fresh
-// for a test and deleted with everything below it afterwards.
+// Registry fixtures: scratch keys under HKLM\SOFTWARE\netprep-tests\<name>,
+// created fresh for a test and deleted with everything below it afterwards,
+// and system keys borrowed for one test and put back.
 #pragma once
 
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 namespace netprep::test {
 
@@ -48,6 +50,27 @@ public:
 
 private:
     std::string path_;
+};
+
+// A key of the system's, taken over for one test, for code that reads fixed
+// keys under HKEY_LOCAL_MACHINE rather than a scratch key. While it lives, the key at `path` (relative to HKEY_LOCAL_MACHINE) starts
+// out missing: whatever the prefix held there is copied aside first. On
+// destruction everything the test wrote there is deleted, the saved copy is
+// put back, and parent keys that did not exist before are removed again.
+class BorrowedKey {
+public:
+    explicit BorrowedKey(std::string path);
+    ~BorrowedKey();
+    BorrowedKey(const BorrowedKey&) = delete;
+    BorrowedKey& operator=(const BorrowedKey&) = delete;
+
+    const std::string& path() const { return path_; }
+    std::string Sub(const std::string& relative) const { return path_ + "\\" + relative; }
+
+private:
+    std::string path_;
+    std::string savedPath_;  // empty when there was nothing to save
+    std::vector<std::string> createdParents_;  // deepest first
 };
 
 }  // namespace netprep::test

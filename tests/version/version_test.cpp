@@ -3,6 +3,7 @@
 #include "frame/handles.h"
 #include "include/netprep.h"
 #include "tests/support/files.h"
+#include "tests/support/netprep_dll.h"
 #include "tests/support/registry_fixture.h"
 
 #include <gtest/gtest.h>
@@ -241,12 +242,11 @@ TEST_F(VersionTest, UnnamedValueIsReadForANullOrEmptyName)
 
 TEST_F(VersionTest, BothExportsThroughTheDll)
 {
-    HMODULE dll = LoadLibraryA((test::ProgramDirectory() + "\\netprep.dll").c_str());
-    ASSERT_NE(dll, nullptr) << GetLastError();
-    auto getVersion = reinterpret_cast<int(__cdecl*)(char*, const char*)>(
-        GetProcAddress(dll, "GetVersionFromVersionFile"));
-    auto newerInstalled = reinterpret_cast<int(__cdecl*)(const char*, const char*)>(
-        GetProcAddress(dll, "NewerVersionInstalled"));
+    const test::NetprepDll dll;
+    ASSERT_TRUE(dll.loaded()) << dll.error();
+    auto getVersion = dll.Export<int(__cdecl*)(char*, const char*)>("GetVersionFromVersionFile");
+    auto newerInstalled =
+        dll.Export<int(__cdecl*)(const char*, const char*)>("NewerVersionInstalled");
     ASSERT_NE(getVersion, nullptr);
     ASSERT_NE(newerInstalled, nullptr);
 
@@ -256,7 +256,6 @@ TEST_F(VersionTest, BothExportsThroughTheDll)
     EXPECT_EQ(getVersion(destination, versionFile_.c_str()), 1);
     EXPECT_STREQ(destination, "3.1");
     EXPECT_EQ(newerInstalled("Version", versionFile_.c_str()), 1);
-    FreeLibrary(dll);
 }
 
 }  // namespace

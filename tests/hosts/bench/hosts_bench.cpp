@@ -10,6 +10,7 @@
 // The generated file is kept in bench\ beside the program; the prefix's
 // hosts file is put back as it was at the end.
 #include "hosts/hosts_lines.h"
+#include "tests/support/netprep_dll.h"
 #include "tests/support/paths.h"
 
 #include <windows.h>
@@ -146,13 +147,13 @@ int main(int argc, char** argv)
     const int lines = atoi(argv[1]);
     const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 5;
 
-    HMODULE dll = LoadLibraryA((ProgramDirectory() + "\\netprep.dll").c_str());
-    if (dll == nullptr) {
-        fprintf(stderr, "cannot load netprep.dll (%lu)\n", GetLastError());
+    const netprep::test::NetprepDll dll;
+    if (!dll.loaded()) {
+        fprintf(stderr, "cannot load %s (%lu)\n", netprep::test::NetprepDllPath().c_str(), dll.error());
         return 3;
     }
-    const auto insert = reinterpret_cast<Export>(GetProcAddress(dll, "InsertHostName"));
-    const auto remove = reinterpret_cast<Export>(GetProcAddress(dll, "RemoveHostName"));
+    const auto insert = dll.Export<Export>("InsertHostName");
+    const auto remove = dll.Export<Export>("RemoveHostName");
     if (insert == nullptr || remove == nullptr)
         return 3;
 
@@ -226,6 +227,5 @@ int main(int argc, char** argv)
            PeakWorkingSetMiB(), peakBefore);
     printf("  results and sizes           %s\n", allOk ? "as expected" : "WRONG");
     fflush(stdout);
-    FreeLibrary(dll);
     return allOk ? 0 : 1;
 }

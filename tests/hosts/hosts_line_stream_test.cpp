@@ -1,0 +1,82 @@
+// The line copy on streams the exports never hand it: one that does not
+// start at the file's beginning, and one that cannot seek.
+#include "hosts/hosts_lines.h"
+
+#include "tests/support/files.h"
+
+#include <windows.h>
+
+#include <fcntl.h>
+#include <io.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace netprep {
+namespace {
+
+TEST(HostsLines, CopyStartsWhereTheStreamStands)
+{
+    // Loopback lines longer than a read block are read ahead and read again:
+    // the copy must come back to where the line began, not to where it
+    // would be had the stream started at 0.
+    const std::string header = "# skipped by the caller\r\n";
+    const std::string longLine = "127.0.0.1 " + std::string(kHostsReadBlockSize + 300, 'x');
+    const struct {
+        const char* name;
+        std::string after;  // what follows the header in the file
+        std::string copied;
+        bool dropped;
+    } kCases[] = {
+        {"KeptLongLineComesThroughOnce", longLine + " other\r\n# after\r\n",
+         longLine + " other\r\n# after\r\n", false},
+        {"DroppedLongLineGoesWhole", longLine + " server\r\n# after\r\n", "# after\r\n", true},
+    };
+    const std::string folder = test::ScratchDirectory("CopyStartsWhereTheStreamStands");
+    for (const auto& entry : kCases) {
+        SCOPED_TRACE(entry.name);
+        test::WriteFileBytes(folder + "\\in", header + entry.after);
+        FILE* from = fopen((folder + "\\in").c_str(), "rb");
+        FILE* to = fopen((folder + "\\out").c_str(), "wb");
+        ASSERT_TRUE(from != nullptr && to != nullptr);
+        ASSERT_EQ(fseek(from, static_cast<long>(header.size()), SEEK_SET), 0);
+        bool dropped = false;
+
+        EXPECT_EQ(CopyHostsLines(from, to, nullptr, "server", &dropped, nullptr),
+                  LineCopyResult::kCopied);
+
+        fclose(from);
+        fclose(to);
+        EXPECT_EQ(test::ReadFileBytes(folder + "\\out"), entry.copied);
+        EXPECT_EQ(dropped, entry.dropped);
+    }
+}
+
+TEST(HostsLines, StreamThatCannotSeekIsRefusedBeforeAnythingIsWritten)
+{
+    HANDLE readEnd = nullptr;
+    HANDLE writeEnd = nullptr;
+    ASSERT_TRUE(CreatePipe(&readEnd, &writeEnd, nullptr, 0));
+    const std::string text = "127.0.0.1 server\r\n# kept\r\n";
+    DWORD cbWritten = 0;
+    WriteFile(writeEnd, text.data(), static_cast<DWORD>(text.size()), &cbWritten, nullptr);
+    CloseHandle(writeEnd);
+    FILE* from = _fdopen(_open_osfhandle(reinterpret_cast<intptr_t>(readEnd), _O_RDONLY | _O_BINARY), "rb");
+    ASSERT_NE(from, nullptr);
+    const std::string out = test::ScratchDirectory("StreamThatCannotSeek") + "\\out";
+    FILE* to = fopen(out.c_str(), "wb");
+    ASSERT_NE(to, nullptr);
+    unsigned long long cbCopied = 1;
+
+    EXPECT_EQ(CopyHostsLines(from, to, "127.0.0.1\tserver\n", "server", nullptr, &cbCopied),
+              LineCopyResult::kSourceCannotSeek);
+
+    fclose(from);
+    fclose(to);
+    EXPECT_EQ(cbCopied, 0u);
+    EXPECT_EQ(test::ReadFileBytes(out), "");
+}
+
+}  // namespace
+}  // namespace netprep
