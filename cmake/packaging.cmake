@@ -13,6 +13,12 @@ target_include_directories(netprep_core PUBLIC ${CMAKE_BINARY_DIR}/generated)
 set_property(SOURCE resources/netprep.rc APPEND PROPERTY OBJECT_DEPENDS
              ${CMAKE_BINARY_DIR}/generated/netprep_version.h)
 
+# A tree that tests a DLL built in another tree has no DLL of its own to
+# link, import or package.
+if(NOT TARGET netprep)
+  return()
+endif()
+
 # ---- Reproducible binaries ----------------------------------------------------
 # Two builds of one commit give byte-identical files: the linker writes no
 # time stamp into the PE header, and source paths that reach the binary

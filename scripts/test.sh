@@ -5,15 +5,45 @@
 #           and Wine's default (modern NT) version
 #   64-bit: its 64-bit twin, as the 64-bit tests have always run
 #
+#   native: the Windows-free units under clang's sanitizers, and their fuzz
+#           targets for a bounded time (scripts/test-native.sh)
+#   installers: real NSIS and Inno Setup installers built from the examples,
+#           run silently against the shipped DLL (scripts/test-installers.sh)
+#
 #   scripts/test.sh [--arch 32|64] [ctest arguments, e.g. -R Hosts]
 #
-# Without --arch both run. Where the machine cannot run 32-bit programs a
+# Without --arch both run, and so do the native and installer runs; with
+# --arch or ctest arguments only the Wine suites named run. Where the machine cannot run 32-bit programs a
 # line "32-bit suite NOT RUN: <reason>" says so, and the 64-bit suite alone
 # decides the result. The last line is "N passed, N failed".
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
 usage() { echo "usage: scripts/test.sh [--arch 32|64] [ctest arguments]" >&2; exit 2; }
+
+# A run of one of the project's other test scripts as a row of the summary,
+# from the "N passed, N failed" line it ends with:
+#   run_script "title" script [arguments]
+run_script() {
+    local title=$1 script=$2 status=0 counts
+    shift 2
+    local output="$NETPREP_BUILD/$(basename "$script" .sh).log"
+    log "running: $title"
+    "$NETPREP_ROOT/scripts/$script" "$@" 2>&1 | tee "$output" || status=$?
+    counts=$(grep -E '^[0-9]+ passed, [0-9]+ failed' "$output" | tail -n1 || true)
+    if [ -z "$counts" ]; then
+        record "$title" 0 1 "no summary; exit status $status; see $output"
+        return
+    fi
+    local passed=${counts%% *} failed
+    failed=${counts#*, }
+    failed=${failed%% *}
+    if [ "$status" -ne 0 ] && [ "$failed" -eq 0 ]; then
+        record "$title" "$passed" 1 "exit status $status; see $output"
+    else
+        record "$title" $((passed + failed)) "$failed"
+    fi
+}
 
 arch=both
 ctest_args=()
@@ -142,6 +172,17 @@ if [ $want64 = yes ]; then
     run_suite "32-bit DLL's tables (read, no Wine)" x64 default '^static$'
 fi
 wine_session_stop
+
+# The other two runs belong to a whole run: not to --arch, nor to a chosen
+# set of tests.
+if [ "$arch" = both ] && [ ${#ctest_args[@]} -eq 0 ]; then
+    run_script "native  sanitizers and fuzzing" test-native.sh
+    if [ -n "$not_run32" ]; then
+        record "32-bit  installers (NSIS, Inno Setup)" 0 0 "not run: $not_run32"
+    else
+        run_script "32-bit  installers (NSIS, Inno Setup)" test-installers.sh
+    fi
+fi
 
 echo
 log "summary ($((SECONDS - started)) s of tests)"
