@@ -1,31 +1,47 @@
 #!/usr/bin/env bash
-# Times InsertHostName and RemoveHostName of the 64-bit netprep.dll under
-# Wine on generated hosts files of 170,000 lines (about 5.3 MB, a common
-# blocklist) and 700,000 lines, against the floor of one durable rewrite of
-# the same file (CopyFileA and FlushFileBuffers), and the line pass against a
-# plain read and write. Prints each process's peak working set and how much
-# it grows from the smaller file to the larger one. Figures only: nothing
-# here fails on a slow machine.
+# Times InsertHostName and RemoveHostName under Wine on generated hosts files
+# of 170,000 lines (about 5.3 MB, a common blocklist) and 700,000 lines,
+# against the floor of one durable rewrite of the same file (CopyFileA and
+# FlushFileBuffers), and the line pass against a plain read and write. Prints
+# each process's peak working set and how much it grows from the smaller file
+# to the larger one. Figures only: nothing here fails on a slow machine.
+#
+# It times the shipped 32-bit netprep.dll where the machine runs 32-bit
+# programs, then the 64-bit twin.
 #   scripts/bench-hosts.sh [rounds]
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
 rounds=${1:-5}
-ensure_packages
-build_all tests
-wine_session_start
-log "hosts file benchmark (generated files in $NETPREP_BUILD/x64/bin/bench)"
-status=0
-peaks=()
-for lines in 170000 700000; do
-    output=$(wine_run "$NETPREP_BUILD/x64/bin/netprep_bench_hosts.exe" "$lines" "$rounds" |
-             tr -d '\r') || status=$?
-    printf '%s\n' "$output"
-    peaks+=("$(printf '%s\n' "$output" | awk '/peak working set/ { print $4 }')")
-done
-if [ -n "${peaks[0]}" ] && [ -n "${peaks[1]}" ]; then
-    awk -v a="${peaks[0]}" -v b="${peaks[1]}" \
-        'BEGIN { printf "peak working set grows %.2f MiB from 170,000 to 700,000 lines (target < 1)\n", b - a }'
+runs32=no
+if kernel_runs_32bit && ensure_packages 32; then
+    runs32=yes
+else
+    ensure_packages
 fi
+build_all tests
+[ $runs32 = yes ] && build_tests32
+wine_session_start
+if [ $runs32 = yes ] && ! wine_runs_32bit; then
+    runs32=no
+fi
+[ $runs32 = yes ] || echo "32-bit DLL NOT TIMED: ${NETPREP_NO32_REASON:-32-bit programs do not run here}"
+
+status=0
+bench() {  # title tree
+    local title=$1 program="$NETPREP_BUILD/$2/bin/netprep_bench_hosts.exe" output lines peaks=()
+    log "$title: hosts file benchmark (generated files in $NETPREP_BUILD/$2/bin/bench)"
+    for lines in 170000 700000; do
+        output=$(wine_exec "$program" "$lines" "$rounds" | tr -d '\r') || status=$?
+        printf '%s\n' "$output"
+        peaks+=("$(printf '%s\n' "$output" | awk '/peak working set/ { print $4 }')")
+    done
+    if [ -n "${peaks[0]}" ] && [ -n "${peaks[1]}" ]; then
+        awk -v a="${peaks[0]}" -v b="${peaks[1]}" \
+            'BEGIN { printf "peak working set grows %.2f MiB from 170,000 to 700,000 lines (target < 1)\n", b - a }'
+    fi
+}
+[ $runs32 = yes ] && bench "32-bit netprep.dll (the shipped file)" i686-tests
+bench "64-bit netprep.dll" x64
 wine_session_stop
 exit $status
