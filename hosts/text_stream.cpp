@@ -10,6 +10,33 @@
 
 namespace netprep {
 
+#if !defined(__SSE2__)
+namespace {
+
+// Four bytes in a 32-bit register, whatever the processor's word size, so
+// that the native build without SSE2 runs the very scan the 32-bit DLL does.
+using ScanWord = unsigned int;
+static_assert(sizeof(ScanWord) == 4, "the constants below fill four bytes");
+
+constexpr ScanWord kScanOnes = 0x01010101u;
+constexpr ScanWord kScanHighBits = 0x80808080u;
+// ASCII letters differ in case by this bit alone.
+constexpr unsigned char kScanCaseBit = 0x20;
+
+inline ScanWord LoadScanWord(const char* bytes)
+{
+    ScanWord word;
+    memcpy(&word, bytes, sizeof word);
+    return word;
+}
+
+// Non-zero when a byte of `word` is zero, with 0x80 in the lowest such
+// byte. As with HasByte, flags above it may be false.
+inline ScanWord ZeroByteFlags(ScanWord word) { return (word - kScanOnes) & ~word & kScanHighBits; }
+
+}  // namespace
+#endif
+
 TextSource::TextSource(FILE* stream, char* block, size_t cbBlock)
     : stream_(stream), block_(block), cbBlock_(cbBlock), atEndOfFile_(stream == nullptr)
 {
@@ -70,8 +97,58 @@ size_t TextSource::TakeVerbatimLines(const BytePair& pair)
     next_ += taken;
     return taken;
 #else
-    (void)pair;
-    return 0;
+    // The same scan in ordinary registers, four bytes at a time: the 32-bit
+    // DLL must run on processors without SSE2, and on Windows 95, which does
+    // not keep XMM registers across a thread switch, even on one with it.
+    // One cheap test passes over the words that hold no LF, no 0x1A and no
+    // byte that could begin the name; the first byte that stopped it is then
+    // looked at alone, and the scan goes on after it.
+    const char* start = block_ + next_;
+    if (ended_)
+        return 0;
+    const size_t count = end_ - next_;
+    const unsigned char first = static_cast<unsigned char>(pair.first | kScanCaseBit);
+    const unsigned char last = static_cast<unsigned char>(pair.last | kScanCaseBit);
+    const ScanWord firsts = kScanOnes * first;
+    const ScanWord caseBits = kScanOnes * kScanCaseBit;
+    // LF (0x0A) and the end-of-file mark (0x1A) differ only in this bit.
+    const ScanWord markBits = kScanOnes * 0x10u;
+    const ScanWord marks = kScanOnes * static_cast<unsigned char>(kEndOfFileMark);
+    static_assert(('\n' | 0x10) == kEndOfFileMark, "one test finds both LF and 0x1A");
+    // Flags in the words that hold an LF, a 0x1A or a byte that may begin
+    // the name. The lowest flag is exact.
+    const auto flagged = [&](ScanWord bytes) {
+        return ZeroByteFlags((bytes | markBits) ^ marks) |
+               ZeroByteFlags((bytes | caseBits) ^ firsts);
+    };
+    // A word is read at i, and a byte pair.distance on from each of its own.
+    const size_t limit = count > pair.distance ? count - pair.distance : 0;
+    size_t taken = 0;
+    size_t i = 0;
+    while (i + sizeof(ScanWord) <= limit) {
+        const ScanWord flags = flagged(LoadScanWord(start + i));
+        if (flags == 0) {
+            i += sizeof(ScanWord);
+            continue;
+        }
+        const size_t at = i + static_cast<size_t>(__builtin_ctz(flags)) / 8;
+        const unsigned char c = static_cast<unsigned char>(start[at]);
+        if (c == '\n') {
+            // A bare LF ends the taking; the line before it is not taken.
+            if (at == 0 || start[at - 1] != '\r')
+                break;
+            taken = at + 1;
+        } else if (c == static_cast<unsigned char>(kEndOfFileMark)) {
+            break;
+        } else if ((static_cast<unsigned char>(start[at + pair.distance]) | kScanCaseBit) == last) {
+            // Both ends of the name, letters in either case, or bytes that
+            // differ from them in that bit only: the line is judged whole.
+            break;
+        }
+        i = at + 1;
+    }
+    next_ += taken;
+    return taken;
 #endif
 }
 

@@ -116,8 +116,8 @@ public:
     // Passes over the complete lines ahead whose bytes are already what the
     // sink writes for them (CR LF line ends, no 0x1A) and that hold no
     // `pair`. Returns their byte count; they lie at NextByte() as it was.
-    // Where the processor cannot scan 16 bytes at a time this takes
-    // nothing, and NextLine reads every line.
+    // Scans 16 bytes at a time where SSE2 is there at build time (the
+    // 64-bit DLL), four at a time in ordinary registers otherwise.
     size_t TakeVerbatimLines(const BytePair& pair);
 
     // The next unread byte, and the end of what the block holds.
