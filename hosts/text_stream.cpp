@@ -4,15 +4,32 @@
 
 #include <climits>
 
-#if defined(__SSE2__)
+// Where the build cannot assume SSE2 (the 32-bit DLL), the 16-byte scans
+// are compiled for it function by function and run only when the caller
+// has found that the processor and the system allow them.
+#if !defined(__SSE2__) && defined(__i386__) && defined(__GNUC__)
+#define NETPREP_SSE2_AT_RUN_TIME 1
+#define NETPREP_SSE2_FUNCTION __attribute__((target("sse2")))
+#else
+#define NETPREP_SSE2_FUNCTION
+#endif
+
+#if defined(__SSE2__) || defined(NETPREP_SSE2_AT_RUN_TIME)
 #include <emmintrin.h>
+#endif
+#if defined(NETPREP_SSE2_AT_RUN_TIME)
+#include <atomic>
 #endif
 
 namespace netprep {
 
-#if !defined(__SSE2__)
 namespace {
 
+#if defined(NETPREP_SSE2_AT_RUN_TIME)
+std::atomic<bool> sse2ScansAllowed{false};
+#endif
+
+#if !defined(__SSE2__)
 // Four bytes in a 32-bit register, whatever the processor's word size, so
 // that the native build without SSE2 runs the very scan the 32-bit DLL does.
 using ScanWord = unsigned int;
@@ -33,35 +50,13 @@ inline ScanWord LoadScanWord(const char* bytes)
 // Non-zero when a byte of `word` is zero, with 0x80 in the lowest such
 // byte. As with HasByte, flags above it may be false.
 inline ScanWord ZeroByteFlags(ScanWord word) { return (word - kScanOnes) & ~word & kScanHighBits; }
-
-}  // namespace
 #endif
 
-TextSource::TextSource(FILE* stream, char* block, size_t cbBlock)
-    : stream_(stream), block_(block), cbBlock_(cbBlock), atEndOfFile_(stream == nullptr)
+#if defined(__SSE2__) || defined(NETPREP_SSE2_AT_RUN_TIME)
+// The complete lines at the start of start[0, count) that TakeVerbatimLines
+// takes, sixteen bytes at a time.
+NETPREP_SSE2_FUNCTION size_t ScanSixteenBytesAtATime(const char* start, size_t count, const BytePair& pair)
 {
-}
-
-bool TextSource::Begin()
-{
-    if (stream_ == nullptr)
-        return true;
-    if (fseek(stream_, 0, SEEK_CUR) != 0)
-        return false;
-    const long offset = ftell(stream_);
-    if (offset < 0)
-        return false;
-    blockOffset_ = offset;
-    return true;
-}
-
-size_t TextSource::TakeVerbatimLines(const BytePair& pair)
-{
-#if defined(__SSE2__)
-    const char* start = block_ + next_;
-    if (ended_)
-        return 0;
-    const size_t count = end_ - next_;
     const __m128i lineFeeds = _mm_set1_epi8('\n');
     const __m128i carriageReturns = _mm_set1_epi8('\r');
     const __m128i marks = _mm_set1_epi8(kEndOfFileMark);
@@ -94,19 +89,19 @@ size_t TextSource::TakeVerbatimLines(const BytePair& pair)
             break;
         crBefore = (cr >> 15) & 1;
     }
-    next_ += taken;
     return taken;
-#else
-    // The same scan in ordinary registers, four bytes at a time: the 32-bit
-    // DLL must run on processors without SSE2, and on Windows 95, which does
-    // not keep XMM registers across a thread switch, even on one with it.
+}
+#endif
+
+#if !defined(__SSE2__)
+// The same, four bytes at a time in ordinary registers: the 32-bit DLL
+// must run on processors without SSE2, and on Windows 95, which does not
+// keep XMM registers across a thread switch, even on one with it.
+size_t ScanFourBytesAtATime(const char* start, size_t count, const BytePair& pair)
+{
     // One cheap test passes over the words that hold no LF, no 0x1A and no
     // byte that could begin the name; the first byte that stopped it is then
     // looked at alone, and the scan goes on after it.
-    const char* start = block_ + next_;
-    if (ended_)
-        return 0;
-    const size_t count = end_ - next_;
     const unsigned char first = static_cast<unsigned char>(pair.first | kScanCaseBit);
     const unsigned char last = static_cast<unsigned char>(pair.last | kScanCaseBit);
     const ScanWord firsts = kScanOnes * first;
@@ -147,9 +142,56 @@ size_t TextSource::TakeVerbatimLines(const BytePair& pair)
         }
         i = at + 1;
     }
+    return taken;
+}
+#endif
+
+}  // namespace
+
+void AllowSse2Scans(bool allowed)
+{
+#if defined(NETPREP_SSE2_AT_RUN_TIME)
+    sse2ScansAllowed.store(allowed, std::memory_order_relaxed);
+#else
+    (void)allowed;
+#endif
+}
+
+TextSource::TextSource(FILE* stream, char* block, size_t cbBlock)
+    : stream_(stream), block_(block), cbBlock_(cbBlock), atEndOfFile_(stream == nullptr)
+{
+}
+
+bool TextSource::Begin()
+{
+    if (stream_ == nullptr)
+        return true;
+    if (fseek(stream_, 0, SEEK_CUR) != 0)
+        return false;
+    const long offset = ftell(stream_);
+    if (offset < 0)
+        return false;
+    blockOffset_ = offset;
+    return true;
+}
+
+size_t TextSource::TakeVerbatimLines(const BytePair& pair)
+{
+    if (ended_)
+        return 0;
+    const char* start = block_ + next_;
+    const size_t count = end_ - next_;
+#if defined(__SSE2__)
+    const size_t taken = ScanSixteenBytesAtATime(start, count, pair);
+#elif defined(NETPREP_SSE2_AT_RUN_TIME)
+    const size_t taken = sse2ScansAllowed.load(std::memory_order_relaxed)
+                             ? ScanSixteenBytesAtATime(start, count, pair)
+                             : ScanFourBytesAtATime(start, count, pair);
+#else
+    const size_t taken = ScanFourBytesAtATime(start, count, pair);
+#endif
     next_ += taken;
     return taken;
-#endif
 }
 
 bool TextSource::Refill()

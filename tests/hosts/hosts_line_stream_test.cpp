@@ -3,6 +3,8 @@
 // over unchanged lines with the line it must stop at in every place.
 #include "hosts/hosts_lines.h"
 
+#include "frame/platform_family.h"
+#include "hosts/text_stream.h"
 #include "tests/support/files.h"
 
 #include <windows.h>
@@ -78,26 +80,32 @@ TEST(HostsLines, LineReadAloneAmongUnchangedLinesAtEveryPlaceInAWord)
         {"NameEndsWithoutTheNameAreKept", "127.0.0.1 s-ever Serve\r\n", "127.0.0.1 s-ever Serve\r\n", false},
     };
     const std::string folder = test::ScratchDirectory("LineReadAloneAmongUnchangedLines");
-    for (const auto& entry : kCases) {
-        for (size_t shift = 0; shift < 16; ++shift) {
-            SCOPED_TRACE(std::string(entry.name) + ", shifted by " + std::to_string(shift));
-            const std::string pad = "#" + std::string(shift, 'p') + "\r\n";
-            const std::string tail = entry.line.find('\x1A') == std::string::npos ? after : "";
-            test::WriteFileBytes(folder + "\\in", before + pad + entry.line + after);
-            FILE* from = fopen((folder + "\\in").c_str(), "rb");
-            FILE* to = fopen((folder + "\\out").c_str(), "wb");
-            ASSERT_TRUE(from != nullptr && to != nullptr);
-            bool dropped = false;
+    // The 32-bit build has both scans; the 64-bit one always takes 16 bytes.
+    for (const bool sse2 : {false, true}) {
+        AllowSse2Scans(sse2 && SystemAllowsSse2());
+        for (const auto& entry : kCases) {
+            for (size_t shift = 0; shift < 16; ++shift) {
+                SCOPED_TRACE(std::string(entry.name) + ", shifted by " + std::to_string(shift) +
+                             (sse2 ? ", SSE2 allowed" : ""));
+                const std::string pad = "#" + std::string(shift, 'p') + "\r\n";
+                const std::string tail = entry.line.find('\x1A') == std::string::npos ? after : "";
+                test::WriteFileBytes(folder + "\\in", before + pad + entry.line + after);
+                FILE* from = fopen((folder + "\\in").c_str(), "rb");
+                FILE* to = fopen((folder + "\\out").c_str(), "wb");
+                ASSERT_TRUE(from != nullptr && to != nullptr);
+                bool dropped = false;
 
-            EXPECT_EQ(CopyHostsLines(from, to, nullptr, "server", &dropped, nullptr),
-                      LineCopyResult::kCopied);
+                EXPECT_EQ(CopyHostsLines(from, to, nullptr, "server", &dropped, nullptr),
+                          LineCopyResult::kCopied);
 
-            fclose(from);
-            fclose(to);
-            EXPECT_EQ(test::ReadFileBytes(folder + "\\out"), before + pad + entry.copied + tail);
-            EXPECT_EQ(dropped, entry.dropped);
+                fclose(from);
+                fclose(to);
+                EXPECT_EQ(test::ReadFileBytes(folder + "\\out"), before + pad + entry.copied + tail);
+                EXPECT_EQ(dropped, entry.dropped);
+            }
         }
     }
+    AllowSse2Scans(false);
 }
 
 TEST(HostsLines, StreamThatCannotSeekIsRefusedBeforeAnythingIsWritten)
