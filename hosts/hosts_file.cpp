@@ -12,6 +12,7 @@
 #include "hosts/hosts_edit.h"
 #include "hosts/hosts_lines.h"
 #include "hosts/hosts_lock.h"
+#include "hosts/text_stream.h"
 #include "include/netprep.h"
 
 #include <cstdio>
@@ -134,6 +135,8 @@ FILE* OpenHostsFile(const char* path, bool* missing)
 bool WriteTemporaryHostsFile(const char* tempPath, FILE* hosts, const char* firstLine,
                              const char* dropName, bool* dropped)
 {
+    // The 32-bit DLL scans 16 bytes at a time only where that is safe.
+    AllowSse2Scans(SystemAllowsSse2());
     // Binary: CopyHostsLines writes each line feed as CR LF itself.
     UniqueStream temp(fopen(tempPath, "wb"));
     if (!temp)

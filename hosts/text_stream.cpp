@@ -4,37 +4,59 @@
 
 #include <climits>
 
-#if defined(__SSE2__)
+// Where the build cannot assume SSE2 (the 32-bit DLL), the 16-byte scans
+// are compiled for it function by function and run only when the caller
+// has found that the processor and the system allow them.
+#if !defined(__SSE2__) && defined(__i386__) && defined(__GNUC__)
+#define NETPREP_SSE2_AT_RUN_TIME 1
+#define NETPREP_SSE2_FUNCTION __attribute__((target("sse2")))
+#else
+#define NETPREP_SSE2_FUNCTION
+#endif
+
+#if defined(__SSE2__) || defined(NETPREP_SSE2_AT_RUN_TIME)
 #include <emmintrin.h>
+#endif
+#if defined(NETPREP_SSE2_AT_RUN_TIME)
+#include <atomic>
 #endif
 
 namespace netprep {
 
-TextSource::TextSource(FILE* stream, char* block, size_t cbBlock)
-    : stream_(stream), block_(block), cbBlock_(cbBlock), atEndOfFile_(stream == nullptr)
+namespace {
+
+#if defined(NETPREP_SSE2_AT_RUN_TIME)
+std::atomic<bool> sse2ScansAllowed{false};
+#endif
+
+#if !defined(__SSE2__)
+// Four bytes in a 32-bit register, whatever the processor's word size, so
+// that the native build without SSE2 runs the very scan the 32-bit DLL does.
+using ScanWord = unsigned int;
+static_assert(sizeof(ScanWord) == 4, "the constants below fill four bytes");
+
+constexpr ScanWord kScanOnes = 0x01010101u;
+constexpr ScanWord kScanHighBits = 0x80808080u;
+// ASCII letters differ in case by this bit alone.
+constexpr unsigned char kScanCaseBit = 0x20;
+
+inline ScanWord LoadScanWord(const char* bytes)
 {
+    ScanWord word;
+    memcpy(&word, bytes, sizeof word);
+    return word;
 }
 
-bool TextSource::Begin()
-{
-    if (stream_ == nullptr)
-        return true;
-    if (fseek(stream_, 0, SEEK_CUR) != 0)
-        return false;
-    const long offset = ftell(stream_);
-    if (offset < 0)
-        return false;
-    blockOffset_ = offset;
-    return true;
-}
+// Non-zero when a byte of `word` is zero, with 0x80 in the lowest such
+// byte. As with HasByte, flags above it may be false.
+inline ScanWord ZeroByteFlags(ScanWord word) { return (word - kScanOnes) & ~word & kScanHighBits; }
+#endif
 
-size_t TextSource::TakeVerbatimLines(const BytePair& pair)
+#if defined(__SSE2__) || defined(NETPREP_SSE2_AT_RUN_TIME)
+// The complete lines at the start of start[0, count) that TakeVerbatimLines
+// takes, sixteen bytes at a time.
+NETPREP_SSE2_FUNCTION size_t ScanSixteenBytesAtATime(const char* start, size_t count, const BytePair& pair)
 {
-#if defined(__SSE2__)
-    const char* start = block_ + next_;
-    if (ended_)
-        return 0;
-    const size_t count = end_ - next_;
     const __m128i lineFeeds = _mm_set1_epi8('\n');
     const __m128i carriageReturns = _mm_set1_epi8('\r');
     const __m128i marks = _mm_set1_epi8(kEndOfFileMark);
@@ -67,12 +89,109 @@ size_t TextSource::TakeVerbatimLines(const BytePair& pair)
             break;
         crBefore = (cr >> 15) & 1;
     }
+    return taken;
+}
+#endif
+
+#if !defined(__SSE2__)
+// The same, four bytes at a time in ordinary registers: the 32-bit DLL
+// must run on processors without SSE2, and on Windows 95, which does not
+// keep XMM registers across a thread switch, even on one with it.
+size_t ScanFourBytesAtATime(const char* start, size_t count, const BytePair& pair)
+{
+    // One cheap test passes over the words that hold no LF, no 0x1A and no
+    // byte that could begin the name; the first byte that stopped it is then
+    // looked at alone, and the scan goes on after it.
+    const unsigned char first = static_cast<unsigned char>(pair.first | kScanCaseBit);
+    const unsigned char last = static_cast<unsigned char>(pair.last | kScanCaseBit);
+    const ScanWord firsts = kScanOnes * first;
+    const ScanWord caseBits = kScanOnes * kScanCaseBit;
+    // LF (0x0A) and the end-of-file mark (0x1A) differ only in this bit.
+    const ScanWord markBits = kScanOnes * 0x10u;
+    const ScanWord marks = kScanOnes * static_cast<unsigned char>(kEndOfFileMark);
+    static_assert(('\n' | 0x10) == kEndOfFileMark, "one test finds both LF and 0x1A");
+    // Flags in the words that hold an LF, a 0x1A or a byte that may begin
+    // the name. The lowest flag is exact.
+    const auto flagged = [&](ScanWord bytes) {
+        return ZeroByteFlags((bytes | markBits) ^ marks) |
+               ZeroByteFlags((bytes | caseBits) ^ firsts);
+    };
+    // A word is read at i, and a byte pair.distance on from each of its own.
+    const size_t limit = count > pair.distance ? count - pair.distance : 0;
+    size_t taken = 0;
+    size_t i = 0;
+    while (i + sizeof(ScanWord) <= limit) {
+        const ScanWord flags = flagged(LoadScanWord(start + i));
+        if (flags == 0) {
+            i += sizeof(ScanWord);
+            continue;
+        }
+        const size_t at = i + static_cast<size_t>(__builtin_ctz(flags)) / 8;
+        const unsigned char c = static_cast<unsigned char>(start[at]);
+        if (c == '\n') {
+            // A bare LF ends the taking; the line before it is not taken.
+            if (at == 0 || start[at - 1] != '\r')
+                break;
+            taken = at + 1;
+        } else if (c == static_cast<unsigned char>(kEndOfFileMark)) {
+            break;
+        } else if ((static_cast<unsigned char>(start[at + pair.distance]) | kScanCaseBit) == last) {
+            // Both ends of the name, letters in either case, or bytes that
+            // differ from them in that bit only: the line is judged whole.
+            break;
+        }
+        i = at + 1;
+    }
+    return taken;
+}
+#endif
+
+}  // namespace
+
+void AllowSse2Scans(bool allowed)
+{
+#if defined(NETPREP_SSE2_AT_RUN_TIME)
+    sse2ScansAllowed.store(allowed, std::memory_order_relaxed);
+#else
+    (void)allowed;
+#endif
+}
+
+TextSource::TextSource(FILE* stream, char* block, size_t cbBlock)
+    : stream_(stream), block_(block), cbBlock_(cbBlock), atEndOfFile_(stream == nullptr)
+{
+}
+
+bool TextSource::Begin()
+{
+    if (stream_ == nullptr)
+        return true;
+    if (fseek(stream_, 0, SEEK_CUR) != 0)
+        return false;
+    const long offset = ftell(stream_);
+    if (offset < 0)
+        return false;
+    blockOffset_ = offset;
+    return true;
+}
+
+size_t TextSource::TakeVerbatimLines(const BytePair& pair)
+{
+    if (ended_)
+        return 0;
+    const char* start = block_ + next_;
+    const size_t count = end_ - next_;
+#if defined(__SSE2__)
+    const size_t taken = ScanSixteenBytesAtATime(start, count, pair);
+#elif defined(NETPREP_SSE2_AT_RUN_TIME)
+    const size_t taken = sse2ScansAllowed.load(std::memory_order_relaxed)
+                             ? ScanSixteenBytesAtATime(start, count, pair)
+                             : ScanFourBytesAtATime(start, count, pair);
+#else
+    const size_t taken = ScanFourBytesAtATime(start, count, pair);
+#endif
     next_ += taken;
     return taken;
-#else
-    (void)pair;
-    return 0;
-#endif
 }
 
 bool TextSource::Refill()

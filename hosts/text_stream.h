@@ -45,6 +45,12 @@ inline Word HasByte(Word word, unsigned char c)
 // The place, in memory order, of the lowest byte flagged in `flags` (not 0).
 inline size_t FirstFlaggedByte(Word flags) { return static_cast<size_t>(__builtin_ctzll(flags)) / 8; }
 
+// Whether the 32-bit build may scan with SSE2, which it cannot assume: true
+// only when the processor has SSE2 and the system keeps the XMM registers
+// across thread switches (Windows 95 does not). Until set, it does not.
+// Builds that assume SSE2 scan with it anyway; other builds ignore this.
+void AllowSse2Scans(bool allowed);
+
 // ---- Reading ----------------------------------------------------------------
 
 // The text rules end a file at this byte.
@@ -116,8 +122,9 @@ public:
     // Passes over the complete lines ahead whose bytes are already what the
     // sink writes for them (CR LF line ends, no 0x1A) and that hold no
     // `pair`. Returns their byte count; they lie at NextByte() as it was.
-    // Where the processor cannot scan 16 bytes at a time this takes
-    // nothing, and NextLine reads every line.
+    // Scans 16 bytes at a time where SSE2 is there at build time (the
+    // 64-bit DLL) or allowed at run time (AllowSse2Scans), four at a time
+    // in ordinary registers otherwise.
     size_t TakeVerbatimLines(const BytePair& pair);
 
     // The next unread byte, and the end of what the block holds.

@@ -5,7 +5,7 @@
 #
 #   scripts/test-native.sh                     tests, then each fuzz target 30 s
 #   scripts/test-native.sh --fuzz-seconds 1800 fuzz longer on demand
-#   scripts/test-native.sh --only hosts_lines  one fuzz target (after the tests)
+#   scripts/test-native.sh --only hosts_lines  one unit's fuzz targets (after the tests)
 #   NETPREP_FUZZ_SECONDS=60 scripts/test-native.sh
 #
 # Seeds come from tests/native/fuzz/corpus/<target>; what the fuzzers find
@@ -26,8 +26,18 @@ while [ $# -gt 0 ]; do
     *) echo "usage: $0 [--fuzz-seconds N] [--only TARGET]" >&2; exit 2 ;;
     esac
 done
-targets=(hosts_lines password_scrambler version_compare binding_counts)
-[ -n "$only" ] && targets=("$only")
+# hosts_lines_words is the line copy built without SSE2: the word-at-a-time
+# scans of the 32-bit DLL, fuzzed from hosts_lines' seeds. --only hosts_lines
+# runs both.
+targets=(hosts_lines hosts_lines_words password_scrambler version_compare binding_counts)
+if [ -n "$only" ]; then
+    selected=()
+    for target in "${targets[@]}"; do
+        [ "$target" = "$only" ] || [ "$target" = "${only}_words" ] && selected+=("$target")
+    done
+    [ ${#selected[@]} -gt 0 ] || selected=("$only")
+    targets=("${selected[@]}")
+fi
 
 log() { printf '==> %s\n' "$*"; }
 
@@ -55,28 +65,32 @@ passed=0 failed=0
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
-log "running the logic tests"
-tests_log=$build/native_tests.log
-"$build/netprep_native_tests" 2>&1 | tee "$tests_log"
-tests_status=${PIPESTATUS[0]}
-tests_passed=$(sed -n 's/^\[  PASSED  \] \([0-9]*\) test.*/\1/p' "$tests_log")
-tests_failed=$(sed -n 's/^\[  FAILED  \] \([0-9]*\) test.*/\1/p' "$tests_log")
-passed=$((passed + ${tests_passed:-0}))
-failed=$((failed + ${tests_failed:-0}))
-# A crash or a sanitizer report ends the program before GoogleTest counts.
-if [ "$tests_status" -ne 0 ] && [ "${tests_failed:-0}" -eq 0 ]; then
-    failed=$((failed + 1))
-    echo "FAILED: netprep_native_tests stopped (exit $tests_status)"
-fi
+# Twice: as built for this machine, and with the word-at-a-time scans.
+for tests in netprep_native_tests netprep_native_tests_words; do
+    log "running the logic tests ($tests)"
+    tests_log=$build/$tests.log
+    "$build/$tests" 2>&1 | tee "$tests_log"
+    tests_status=${PIPESTATUS[0]}
+    tests_passed=$(sed -n 's/^\[  PASSED  \] \([0-9]*\) test.*/\1/p' "$tests_log")
+    tests_failed=$(sed -n 's/^\[  FAILED  \] \([0-9]*\) test.*/\1/p' "$tests_log")
+    passed=$((passed + ${tests_passed:-0}))
+    failed=$((failed + ${tests_failed:-0}))
+    # A crash or a sanitizer report ends the program before GoogleTest counts.
+    if [ "$tests_status" -ne 0 ] && [ "${tests_failed:-0}" -eq 0 ]; then
+        failed=$((failed + 1))
+        echo "FAILED: $tests stopped (exit $tests_status)"
+    fi
+done
 
 mkdir -p "$build/findings"
 for target in "${targets[@]}"; do
-    seeds=$root/tests/native/fuzz/corpus/$target
+    unit=${target%_words}
+    seeds=$root/tests/native/fuzz/corpus/$unit
     corpus=$build/corpus/$target
     [ -d "$seeds" ] || { echo "no fuzz target $target" >&2; failed=$((failed + 1)); continue; }
     mkdir -p "$corpus"
     dict=()
-    [ -f "$root/tests/native/fuzz/$target.dict" ] && dict=(-dict="$root/tests/native/fuzz/$target.dict")
+    [ -f "$root/tests/native/fuzz/$unit.dict" ] && dict=(-dict="$root/tests/native/fuzz/$unit.dict")
     log "fuzzing $target for ${seconds} s"
     output=$build/findings/$target.log
     "$build/fuzz_$target" -max_total_time="$seconds" -print_final_stats=1 -timeout=10 \

@@ -1,7 +1,10 @@
 // The line copy on streams the exports never hand it: one that does not
-// start at the file's beginning, and one that cannot seek.
+// start at the file's beginning, and one that cannot seek; and the pass
+// over unchanged lines with the line it must stop at in every place.
 #include "hosts/hosts_lines.h"
 
+#include "frame/platform_family.h"
+#include "hosts/text_stream.h"
 #include "tests/support/files.h"
 
 #include <windows.h>
@@ -51,6 +54,58 @@ TEST(HostsLines, CopyStartsWhereTheStreamStands)
         EXPECT_EQ(test::ReadFileBytes(folder + "\\out"), entry.copied);
         EXPECT_EQ(dropped, entry.dropped);
     }
+}
+
+TEST(HostsLines, LineReadAloneAmongUnchangedLinesAtEveryPlaceInAWord)
+{
+    // Unchanged lines go over in runs found a word (or 16 bytes) at a time;
+    // the line that must be read alone may stand anywhere in such a word,
+    // with its line end, the name's ends or a CR before the LF on either
+    // side of a word's edge.
+    const std::string before = "127.0.0.1 a1.example.com\r\n127.0.0.1 b22.example.com\r\n";
+    const std::string after = "127.0.0.1 c333.example.com\r\n# end\r\n";
+    const struct {
+        const char* name;
+        std::string line;
+        std::string copied;  // what the line becomes; nothing follows a 0x1A
+        bool dropped;
+    } kCases[] = {
+        {"BareLineFeedGetsItsCr", "# bare\n", "# bare\r\n", false},
+        {"LoneCrBeforeCrLfIsText", "# cr\r\r\n", "# cr\r\r\n", false},
+        {"EndOfFileMarkEndsTheText", "# cut\x1A rest\r\n", "# cut", false},
+        {"NameIsDropped", "127.0.0.1 server\r\n", "", true},
+        {"NameInOtherCaseIsDropped", "127.0.0.1\tSERVER\r\n", "", true},
+        {"NameOnABareLineFeedLineIsDropped", "127.0.0.1 server\n", "", true},
+        {"NameOutsideALoopbackLineIsKept", "# server\r\n", "# server\r\n", false},
+        {"NameEndsWithoutTheNameAreKept", "127.0.0.1 s-ever Serve\r\n", "127.0.0.1 s-ever Serve\r\n", false},
+    };
+    const std::string folder = test::ScratchDirectory("LineReadAloneAmongUnchangedLines");
+    // The 32-bit build has both scans; the 64-bit one always takes 16 bytes.
+    for (const bool sse2 : {false, true}) {
+        AllowSse2Scans(sse2 && SystemAllowsSse2());
+        for (const auto& entry : kCases) {
+            for (size_t shift = 0; shift < 16; ++shift) {
+                SCOPED_TRACE(std::string(entry.name) + ", shifted by " + std::to_string(shift) +
+                             (sse2 ? ", SSE2 allowed" : ""));
+                const std::string pad = "#" + std::string(shift, 'p') + "\r\n";
+                const std::string tail = entry.line.find('\x1A') == std::string::npos ? after : "";
+                test::WriteFileBytes(folder + "\\in", before + pad + entry.line + after);
+                FILE* from = fopen((folder + "\\in").c_str(), "rb");
+                FILE* to = fopen((folder + "\\out").c_str(), "wb");
+                ASSERT_TRUE(from != nullptr && to != nullptr);
+                bool dropped = false;
+
+                EXPECT_EQ(CopyHostsLines(from, to, nullptr, "server", &dropped, nullptr),
+                          LineCopyResult::kCopied);
+
+                fclose(from);
+                fclose(to);
+                EXPECT_EQ(test::ReadFileBytes(folder + "\\out"), before + pad + entry.copied + tail);
+                EXPECT_EQ(dropped, entry.dropped);
+            }
+        }
+    }
+    AllowSse2Scans(false);
 }
 
 TEST(HostsLines, StreamThatCannotSeekIsRefusedBeforeAnythingIsWritten)

@@ -9,7 +9,9 @@
 //
 // The generated file is kept in bench\ beside the program; the prefix's
 // hosts file is put back as it was at the end.
+#include "frame/platform_family.h"
 #include "hosts/hosts_lines.h"
+#include "hosts/text_stream.h"
 #include "tests/support/netprep_dll.h"
 #include "tests/support/paths.h"
 
@@ -105,9 +107,11 @@ bool PlainReadWrite(const std::string& from, const std::string& to)
     return ok;
 }
 
-// The line pass of a removal, without the lock, the flush or the rename.
+// The line pass of a removal, without the lock, the flush or the rename,
+// with the scans the DLL would choose here.
 bool LinePass(const std::string& from, const std::string& to)
 {
+    netprep::AllowSse2Scans(netprep::SystemAllowsSse2());
     FILE* in = fopen(from.c_str(), "rb");
     FILE* out = fopen(to.c_str(), "wb");
     bool ok = in != nullptr && out != nullptr;
