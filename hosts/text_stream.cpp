@@ -6,10 +6,12 @@
 
 // Where the build cannot assume SSE2 (the 32-bit DLL), the 16-byte scans
 // are compiled for it function by function and run only when the caller
-// has found that the processor and the system allow them.
+// has found that the processor and the system allow them. A 32-bit caller
+// keeps its stack aligned to 4 bytes only, so such a function realigns its
+// own frame: a 16-byte value the compiler spills must not fault.
 #if !defined(__SSE2__) && defined(__i386__) && defined(__GNUC__)
 #define NETPREP_SSE2_AT_RUN_TIME 1
-#define NETPREP_SSE2_FUNCTION __attribute__((target("sse2")))
+#define NETPREP_SSE2_FUNCTION __attribute__((target("sse2"), force_align_arg_pointer))
 #else
 #define NETPREP_SSE2_FUNCTION
 #endif
