@@ -26,24 +26,33 @@ as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
 }
 
-# Installs the Debian packages that are missing (as root or through sudo).
-# `ensure_packages 32` adds 32-bit Wine, and the i386 architecture it
-# needs. Fails when anything could not be installed.
-ensure_packages() {
+# Installs those of the named Debian packages that are missing, as root or
+# through sudo, adding the i386 architecture first when one of them is a
+# 32-bit package. Fails when anything could not be installed.
+install_packages() {
     local missing=() pkg
-    local wanted=("${NETPREP_PACKAGES[@]}")
-    [ "${1:-}" = 32 ] && wanted+=("${NETPREP_PACKAGES_32[@]}")
-    for pkg in "${wanted[@]}"; do
+    for pkg in "$@"; do
         package_installed "$pkg" || missing+=("$pkg")
     done
     [ ${#missing[@]} -eq 0 ] && return 0
     log "installing ${missing[*]}"
-    if [ "${1:-}" = 32 ] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+    if printf '%s\n' "${missing[@]}" | grep -q ':i386$' &&
+        ! dpkg --print-foreign-architectures | grep -qx i386; then
         as_root dpkg --add-architecture i386 || return 1
     fi
     as_root apt-get update -qq || return 1
     DEBIAN_FRONTEND=noninteractive as_root apt-get install -y -qq --no-install-recommends \
         "${missing[@]}" >/dev/null
+}
+
+# The packages the builds and the Wine session need; `ensure_packages 32`
+# adds 32-bit Wine.
+ensure_packages() {
+    if [ "${1:-}" = 32 ]; then
+        install_packages "${NETPREP_PACKAGES[@]}" "${NETPREP_PACKAGES_32[@]}"
+    else
+        install_packages "${NETPREP_PACKAGES[@]}"
+    fi
 }
 
 # Whether this kernel runs 32-bit x86 programs: a minimal 32-bit ELF that

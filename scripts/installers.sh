@@ -2,35 +2,19 @@
 # package, and the checks of what an installer did to the machine. Source it
 # after common.sh; it changes nothing until called.
 
-WINE32=/usr/lib/wine/wine
 INNOSETUP_VERSION=6.4.1
 INSTALLERS_PACKAGES=(nsis llvm lld clang unzip)
 
 CHECKS_PASSED=0
 CHECKS_FAILED=0
 
-# Debian's nsis, npm (unless one is installed), llvm (llvm-dlltool), lld and clang (the link check for
-# Microsoft's linker), unzip, and 32-bit Wine, which needs the i386
-# architecture. Needs root (or sudo) when something is missing.
+# Debian's nsis, npm (unless one is installed), llvm (llvm-dlltool), lld and
+# clang (the link check for Microsoft's linker), unzip, and 32-bit Wine.
 ensure_installer_packages() {
-    local sudo=
-    [ "$(id -u)" -eq 0 ] || sudo=sudo
-    local missing=() pkg
-    for pkg in "${INSTALLERS_PACKAGES[@]}" wine32:i386; do
-        dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' ||
-            missing+=("$pkg")
-    done
+    local extra=()
     # npm may come with another build of Node.js than Debian's.
-    command -v npm >/dev/null || missing+=(npm)
-    [ ${#missing[@]} -eq 0 ] && return 0
-    if ! dpkg --print-foreign-architectures | grep -qx i386; then
-        log "adding the i386 architecture for 32-bit Wine"
-        $sudo dpkg --add-architecture i386
-    fi
-    log "installing ${missing[*]}"
-    $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends \
-        "${missing[@]}" >/dev/null
+    command -v npm >/dev/null || extra+=(npm)
+    install_packages "${INSTALLERS_PACKAGES[@]}" "${NETPREP_PACKAGES_32[@]}" ${extra[@]+"${extra[@]}"}
 }
 
 # Inno Setup's compiler from npm, pinned, inside the build tree.

@@ -39,22 +39,11 @@ if [ -n "$only" ]; then
     targets=("${selected[@]}")
 fi
 
-log() { printf '==> %s\n' "$*"; }
+source "$root/scripts/common.sh"
 
 # clang 14 with its sanitizer and libFuzzer runtimes, GoogleTest, the build tools.
-packages=(clang-14 libclang-rt-14-dev libgtest-dev googletest cmake ninja-build)
-missing=()
-for pkg in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-    log "installing ${missing[*]}"
-    sudo=
-    [ "$(id -u)" -eq 0 ] || sudo=sudo
-    $sudo apt-get update -qq &&
-        DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends \
-            "${missing[@]}" >/dev/null || { echo "cannot install ${missing[*]}" >&2; exit 1; }
-fi
+install_packages clang-14 libclang-rt-14-dev libgtest-dev googletest cmake ninja-build ||
+    { echo "cannot install the native build's packages" >&2; exit 1; }
 
 log "building the native units with sanitizers in $build"
 cmake -S "$root/tests/native" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
