@@ -1,44 +1,47 @@
 // The version file's first line and its comparison with the installed
 // version recorded under the set-up key.
+#include "frame/bytes.h"
 #include "frame/handles.h"
 #include "frame/registry.h"
 #include "include/netprep.h"
 #include "version/version_compare.h"
-
-#include <io.h>
-#include <share.h>
-
-#include <cstdio>
-#include <cstring>
 
 namespace netprep {
 
 namespace {
 
 constexpr const char* kSetupKeyPath = "SOFTWARE\\Quillmere\\Setup";
-// The version file's first line: at most 511 characters and a zero byte.
-constexpr int kVersionLineSize = 512;
 // The installed-version value's data.
 constexpr DWORD kInstalledVersionSize = 512;
 
 // Reads the first line of the version file, LF included when it fits, into
-// `line` (kVersionLineSize bytes). False when the file cannot be opened, is
-// not a disk file, or holds not a single character; `line` is then not to be
-// used.
+// `line` (kVersionLineSize bytes). False when the file cannot be opened or
+// read, is not a disk file, or holds not a single character; `line` is then
+// not to be used.
 bool ReadVersionFile(const char* path, char* line)
 {
-    // Shared reading, so a version file that another program holds open,
-    // even for writing, still reads. Text mode: CR LF reads as LF and 0x1A
-    // ends the file.
-    UniqueStream file(_fsopen(path, "rt", _SH_DENYNO));
+    // Shared reading and writing, so a version file that another program
+    // holds open, even for writing, still reads. (Not shared deleting:
+    // Windows 95 refuses the flag.)
+    UniqueFile file(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file)
         return false;
     // A device or a pipe is never read: "CON" would wait for the user to
     // type a line, and a pipe for its writer, with the installer blocked.
-    const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file.get())));
-    if (GetFileType(handle) != FILE_TYPE_DISK)
+    if (GetFileType(file.get()) != FILE_TYPE_DISK)
         return false;
-    return fgets(line, kVersionLineSize, file.get()) != nullptr;
+    char raw[kVersionLineReadSize];
+    DWORD cbRaw = 0;
+    while (cbRaw < sizeof raw) {
+        DWORD cbRead = 0;
+        if (!ReadFile(file.get(), raw + cbRaw, sizeof raw - cbRaw, &cbRead, nullptr))
+            return false;
+        if (cbRead == 0)
+            break;
+        cbRaw += cbRead;
+    }
+    return TakeFirstTextLine(raw, cbRaw, line);
 }
 
 }  // namespace
@@ -57,7 +60,7 @@ int NETPREP_API GetVersionFromVersionFile(char* destination, const char* version
     if (!netprep::ReadVersionFile(versionFilePath, line))
         return 0;
     const size_t cchVersion = netprep::VersionStringLength(line);
-    memcpy(destination, line, cchVersion);
+    netprep::CopyBytes(destination, line, cchVersion);
     destination[cchVersion] = '\0';
     return 1;
 }

@@ -2,6 +2,31 @@
 
 namespace netprep {
 
+namespace {
+constexpr char kEndOfFileMark = '\x1A';
+}  // namespace
+
+bool TakeFirstTextLine(const char* raw, size_t cbRaw, char* line)
+{
+    size_t cch = 0;
+    for (size_t i = 0; i < cbRaw && cch < kVersionLineSize - 1; ++i) {
+        char c = raw[i];
+        if (c == kEndOfFileMark)
+            break;
+        if (c == '\r' && i + 1 < cbRaw && raw[i + 1] == '\n') {
+            c = '\n';
+            ++i;
+        }
+        line[cch++] = c;
+        if (c == '\n')
+            break;
+    }
+    if (cch == 0)
+        return false;
+    line[cch] = '\0';
+    return true;
+}
+
 size_t VersionStringLength(const char* line)
 {
     size_t cch = 0;

@@ -2,7 +2,8 @@
 // strict total order (exactly one of two different strings is newer, never
 // both, never a string against itself; transitive), byte by byte as signed
 // characters, and the lengths end where they say. The worked examples are
-// checked once at start-up.
+// checked once at start-up. The version file's first line, read from the
+// bytes at the file's start, is what the text rules make of the whole file.
 #include "tests/native/fuzz/oracle.h"
 #include "version/version_compare.h"
 
@@ -13,6 +14,9 @@
 namespace {
 
 using netprep::InstalledVersionIsNewer;
+using netprep::kVersionLineReadSize;
+using netprep::kVersionLineSize;
+using netprep::TakeFirstTextLine;
 using netprep::InstalledVersionLength;
 using netprep::VersionStringLength;
 
@@ -50,6 +54,24 @@ void Split(const uint8_t* data, size_t size, std::string parts[3])
         else
             parts[part].push_back(static_cast<char>(data[i]));
     }
+}
+
+// The text rules over the whole file, the simple way: CR LF reads as LF,
+// 0x1A ends the text; then the first line, LF included, cut at 511.
+std::string FirstLineModel(const uint8_t* data, size_t size)
+{
+    std::string text;
+    for (size_t i = 0; i < size && data[i] != 0x1A; ++i) {
+        if (data[i] == '\r' && i + 1 < size && data[i + 1] == '\n')
+            continue;
+        text.push_back(static_cast<char>(data[i]));
+    }
+    const size_t lineFeed = text.find('\n');
+    if (lineFeed != std::string::npos)
+        text.resize(lineFeed + 1);
+    if (text.size() > kVersionLineSize - 1)
+        text.resize(kVersionLineSize - 1);
+    return text;
 }
 
 }  // namespace
@@ -102,5 +124,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                  "the version string holds no line end");
     FUZZ_REQUIRE(cchVersion == a.size() || a[cchVersion] == '\n',
                  "the version string ends at the first LF");
+
+    // The first line, from no more bytes than a read of the file's start.
+    char line[kVersionLineSize];
+    const std::string modelLine = FirstLineModel(data, size);
+    const bool taken = TakeFirstTextLine(raw, size < kVersionLineReadSize ? size : kVersionLineReadSize, line);
+    FUZZ_REQUIRE(taken == !modelLine.empty(), "a first line is taken when the text has a character");
+    if (taken)
+        FUZZ_REQUIRE(std::string(line, modelLine.size() + 1) == modelLine + '\0',
+                     "the first line is what the text rules make of the whole file");
     return 0;
 }
