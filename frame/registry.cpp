@@ -1,9 +1,8 @@
 #include "frame/registry.h"
 
+#include "frame/bytes.h"
 #include "frame/handles.h"
 #include "include/netprep.h"
-
-#include <cstring>
 
 namespace netprep {
 
@@ -13,17 +12,10 @@ namespace {
 // result would not fit; `joined` is then not to be used.
 bool JoinKeyPath(char* joined, const char* path, const char* subpath)
 {
-    const size_t cchPath = strlen(path);
-    const size_t cchSubpath = subpath != nullptr ? 1 + strlen(subpath) : 0;
-    if (cchPath + cchSubpath >= kKeyPathSize)
+    if (!CopyString(joined, kKeyPathSize, path))
         return false;
-    memcpy(joined, path, cchPath);
-    if (subpath != nullptr) {
-        joined[cchPath] = '\\';
-        memcpy(joined + cchPath + 1, subpath, cchSubpath - 1);
-    }
-    joined[cchPath + cchSubpath] = '\0';
-    return true;
+    return subpath == nullptr ||
+           (AppendString(joined, kKeyPathSize, "\\") && AppendString(joined, kKeyPathSize, subpath));
 }
 
 }  // namespace
@@ -63,7 +55,7 @@ LONG OpenSubkeyByIndex(HKEY* key, const char* path, const char* subpath, DWORD i
         return kEnumFailed;
     LONG result = OpenSetupKey(key, parentPath, subkeyName);
     if (name != nullptr && result == ERROR_SUCCESS)
-        memcpy(name, subkeyName, cchSubkeyName + 1);
+        CopyBytes(name, subkeyName, cchSubkeyName + 1);
     return result;
 }
 

@@ -6,7 +6,7 @@
 #include "isp/phone_book.h"
 #include "resources/resource.h"
 
-#include <cstring>
+#include "frame/bytes.h"
 
 namespace netprep {
 
@@ -14,22 +14,44 @@ namespace {
 
 IspAccount g_account;
 
-// Inside the record store, and only there, a failing registry call raises
-// its error code; one handler around the whole store catches it.
+// Inside the record store, and only there, the first registry call that
+// fails ends the store: the steps after it are skipped, and its code goes
+// back to the one handler in StorePhoneBookRecord.
 using RegistryErrorCode = DWORD;
 
-void RaiseOnRegistryError(LONG result)
-{
-    if (result != ERROR_SUCCESS)
-        throw static_cast<RegistryErrorCode>(result);
-}
-
-void WriteStringValue(HKEY key, const char* name, const char* data)
+LONG WriteStringValue(HKEY key, const char* name, const char* data)
 {
     // The stored length counts the terminator, as REG_SZ data does.
-    const DWORD cbData = static_cast<DWORD>(strlen(data) + 1);
-    RaiseOnRegistryError(
-        RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(data), cbData));
+    const DWORD cbData = static_cast<DWORD>(StringLength(data) + 1);
+    return RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(data), cbData);
+}
+
+// The store's steps, one key creation and four value writes in this order.
+// Returns ERROR_SUCCESS, or the code of the first call that failed; the
+// key, when it was created, is closed on either way out.
+RegistryErrorCode WritePhoneBookRecord(const IspAccount& account, const char* scrambledPassword)
+{
+    // RegCreateKeyA leaves its output alone when it fails.
+    HKEY created = nullptr;
+    const LONG createResult = RegCreateKeyA(HKEY_LOCAL_MACHINE, kPhoneBookRecordPath, &created);
+    if (createResult != ERROR_SUCCESS)
+        return static_cast<RegistryErrorCode>(createResult);
+    UniqueKey key(created);
+    const struct {
+        const char* name;
+        const char* data;
+    } values[] = {
+        {"Name", account.entryName},
+        {"DomainName", account.domain},
+        {"NetUserName", account.userName},
+        {"NetPassword", scrambledPassword},
+    };
+    for (const auto& value : values) {
+        const LONG result = WriteStringValue(key.get(), value.name, value.data);
+        if (result != ERROR_SUCCESS)
+            return static_cast<RegistryErrorCode>(result);
+    }
+    return ERROR_SUCCESS;
 }
 
 void ReadUnattendedValue(const char* name, char* field)
@@ -90,20 +112,11 @@ IspAccount& CurrentAccount() { return g_account; }
 
 void StorePhoneBookRecord(const IspAccount& account, const char* scrambledPassword)
 {
-    try {
-        // RegCreateKeyA leaves its output alone when it fails.
-        HKEY created = nullptr;
-        RaiseOnRegistryError(RegCreateKeyA(HKEY_LOCAL_MACHINE, kPhoneBookRecordPath, &created));
-        UniqueKey key(created);
-        WriteStringValue(key.get(), "Name", account.entryName);
-        WriteStringValue(key.get(), "DomainName", account.domain);
-        WriteStringValue(key.get(), "NetUserName", account.userName);
-        WriteStringValue(key.get(), "NetPassword", scrambledPassword);
-    } catch (RegistryErrorCode) {
-        // The key, when open, was closed on the way here. The code is not
-        // reported: the user can only be told that the registry refused.
+    // The one handler of a failed store. The key, when open, was closed on
+    // the way here. The code is not reported: the user can only be told
+    // that the registry refused.
+    if (WritePhoneBookRecord(account, scrambledPassword) != ERROR_SUCCESS)
         ShowSetupError(IDS_REGISTRY_FAILED);
-    }
 }
 
 }  // namespace netprep
@@ -118,11 +131,5 @@ void StorePhoneBookRecord(const IspAccount& account, const char* scrambledPasswo
 // storing it as the owner of error boxes.
 int NETPREP_API ConfigureISP(HWND window)
 {
-    try {
-        return netprep::ConfigureAccount(window);
-    } catch (...) {
-        // Only the store raises, and it catches its own; no exception may
-        // reach the script.
-        return 0;
-    }
+    return netprep::ConfigureAccount(window);
 }

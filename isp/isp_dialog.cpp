@@ -1,10 +1,9 @@
+#include "frame/bytes.h"
 #include "frame/frame.h"
 #include "isp/isp_account.h"
 #include "isp/password_scrambler.h"
 #include "isp/phone_book.h"
 #include "resources/resource.h"
-
-#include <cstring>
 
 namespace netprep {
 
@@ -72,7 +71,7 @@ void AcceptAccount(HWND dialog)
         ShowSetupError(IDS_CONFIRMATION_REQUIRED);
         return;
     }
-    if (strcmp(confirmation, account.password) != 0) {
+    if (CompareStrings(confirmation, account.password) != 0) {
         ShowSetupError(IDS_PASSWORDS_DIFFER);
         return;
     }

@@ -1,7 +1,8 @@
 #include "isp/password_scrambler.h"
 
+#include "frame/bytes.h"
+
 #include <cstdint>
-#include <cstring>
 
 namespace netprep {
 
@@ -31,7 +32,7 @@ bool IsAcceptedCode(unsigned char code) { return code >= kFirstCode && code <= k
 
 int ScrambleKeyByte(const char* password, size_t position)
 {
-    return KeyByteFor(position, strlen(password));
+    return KeyByteFor(position, StringLength(password));
 }
 
 bool CanScramblePassword(const char* plain)
@@ -44,7 +45,7 @@ bool CanScramblePassword(const char* plain)
 
 int ScramblePassword(const char* plain, char* scrambled)
 {
-    const size_t length = strlen(plain);
+    const size_t length = StringLength(plain);
     for (size_t i = 0; i < length; ++i) {
         const unsigned char code = static_cast<unsigned char>(plain[i]);
         if (!IsAcceptedCode(code))
@@ -58,7 +59,7 @@ int ScramblePassword(const char* plain, char* scrambled)
 
 bool RestorePassword(const char* stored, char* plain)
 {
-    const size_t length = strlen(stored);
+    const size_t length = StringLength(stored);
     for (size_t i = 0; i < length; ++i) {
         const unsigned char code = static_cast<unsigned char>(stored[i]);
         const unsigned key = static_cast<unsigned>(KeyByteFor(i, length));

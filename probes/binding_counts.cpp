@@ -1,8 +1,7 @@
 #include "probes/binding_counts.h"
 
 #include "frame/ascii_case.h"
-
-#include <cstring>
+#include "frame/bytes.h"
 
 namespace netprep {
 
@@ -44,12 +43,12 @@ bool DescribesDialUpAdapter(const char* data, size_t cbData)
     while (cchDescription < cbData && data[cchDescription] != '\0')
         ++cchDescription;
     return cchDescription == sizeof kDialUpAdapterDescription - 1 &&
-           memcmp(data, kDialUpAdapterDescription, cchDescription) == 0;
+           CompareBytes(data, kDialUpAdapterDescription, cchDescription) == 0;
 }
 
 bool NamesTcpipBinding(const char* valueName)
 {
-    return strncmp(valueName, kTcpipBindingPrefix, sizeof kTcpipBindingPrefix - 1) == 0;
+    return StringStartsWith(valueName, kTcpipBindingPrefix);
 }
 
 bool IsBoundBeyondDialUp(const BindingCounts& counts)

@@ -1,11 +1,10 @@
 #include "probes/tcpip_bindings.h"
 
+#include "frame/bytes.h"
 #include "frame/handles.h"
 #include "frame/platform_family.h"
 #include "frame/registry.h"
 #include "include/netprep.h"
-
-#include <cstring>
 
 namespace netprep {
 
@@ -42,11 +41,9 @@ bool IsDialUpAdapter(HKEY adapter)
 bool HasTcpipBinding(const char* adapterName)
 {
     char bindingsSubpath[kAdapterNameSize];
-    const size_t cchAdapterName = strlen(adapterName);
-    if (cchAdapterName + sizeof kBindingsSuffix > sizeof bindingsSubpath)
+    if (!CopyString(bindingsSubpath, sizeof bindingsSubpath, adapterName) ||
+        !AppendString(bindingsSubpath, sizeof bindingsSubpath, kBindingsSuffix))
         return false;
-    memcpy(bindingsSubpath, adapterName, cchAdapterName);
-    memcpy(bindingsSubpath + cchAdapterName, kBindingsSuffix, sizeof kBindingsSuffix);
 
     for (DWORD index = 0;; ++index) {
         char valueName[kDataBufferSize];

@@ -2,9 +2,14 @@
 // through the finished netprep.dll, whose own resources hold the dialog.
 #include "resources/resource.h"
 #include "tests/isp/isp_fixture.h"
+#include "tests/support/message_boxes.h"
 #include "tests/support/netprep_dll.h"
+#include "tests/support/registry_fixture.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 namespace netprep {
 namespace {
@@ -51,6 +56,142 @@ TEST_F(IspExports, ScriptSequence)
     ASSERT_TRUE(record.has_value());
     EXPECT_EQ(record->name, "Office");
     EXPECT_EQ(test::RestoredPassword(*record), "s3cret");
+}
+
+// Stands between the DLL and the registry for the record store: the DLL's
+// imports of RegCreateKeyA, RegSetValueExA and RegCloseKey go through it to
+// the registry, except the call number `failingCall` (0 the key's creation,
+// 1 to 4 the value writes), which fails with `code` and does nothing. Every
+// call is written down as it comes.
+class StoreRegistry {
+public:
+    StoreRegistry(HMODULE dll, int failingCall, LONG code)
+        : dll_(dll), failingCall_(failingCall), code_(code)
+    {
+        current_ = this;
+        createKey_ = Patch("RegCreateKeyA", &CreateKey);
+        setValue_ = Patch("RegSetValueExA", &SetValue);
+        closeKey_ = Patch("RegCloseKey", &CloseKey);
+    }
+    ~StoreRegistry()
+    {
+        Patch("RegCreateKeyA", createKey_);
+        Patch("RegSetValueExA", setValue_);
+        Patch("RegCloseKey", closeKey_);
+        current_ = nullptr;
+    }
+    StoreRegistry(const StoreRegistry&) = delete;
+    StoreRegistry& operator=(const StoreRegistry&) = delete;
+
+    const std::vector<std::string>& calls() const { return calls_; }
+
+private:
+    using CreateKeyFunction = LONG(WINAPI*)(HKEY, LPCSTR, PHKEY);
+    using SetValueFunction = LONG(WINAPI*)(HKEY, LPCSTR, DWORD, DWORD, const BYTE*, DWORD);
+    using CloseKeyFunction = LONG(WINAPI*)(HKEY);
+
+    template <typename F>
+    F Patch(const char* name, F replacement)
+    {
+        void* former = test::PatchImport(dll_, "ADVAPI32.dll", name, reinterpret_cast<void*>(replacement));
+        EXPECT_NE(former, nullptr) << "the DLL does not import " << name;
+        return reinterpret_cast<F>(former);
+    }
+
+    // True when this call is the one to fail.
+    bool Fails() { return callCount_++ == failingCall_; }
+
+    static LONG WINAPI CreateKey(HKEY parent, LPCSTR path, PHKEY key)
+    {
+        StoreRegistry& self = *current_;
+        self.calls_.push_back("create");
+        // A failed creation leaves the output alone, as the registry's does.
+        if (self.Fails())
+            return self.code_;
+        const LONG result = self.createKey_(parent, path, key);
+        self.created_ = result == ERROR_SUCCESS ? *key : nullptr;
+        return result;
+    }
+
+    static LONG WINAPI SetValue(HKEY key, LPCSTR name, DWORD reserved, DWORD type,
+                                const BYTE* data, DWORD cbData)
+    {
+        StoreRegistry& self = *current_;
+        self.calls_.push_back(std::string("set ") + name + (key == self.created_ ? "" : " elsewhere"));
+        if (self.Fails())
+            return self.code_;
+        return self.setValue_(key, name, reserved, type, data, cbData);
+    }
+
+    static LONG WINAPI CloseKey(HKEY key)
+    {
+        StoreRegistry& self = *current_;
+        self.calls_.push_back(key == self.created_ && key != nullptr ? "close" : "close another key");
+        return self.closeKey_(key);
+    }
+
+    static StoreRegistry* current_;
+    HMODULE dll_;
+    int failingCall_;
+    LONG code_;
+    int callCount_ = 0;
+    std::vector<std::string> calls_;
+    HKEY created_ = nullptr;
+    CreateKeyFunction createKey_ = nullptr;
+    SetValueFunction setValue_ = nullptr;
+    CloseKeyFunction closeKey_ = nullptr;
+};
+StoreRegistry* StoreRegistry::current_ = nullptr;
+
+// The first registry call of the store that fails ends it: the calls after
+// it are never made, the values written before it stay, the key is closed
+// once when it was created, the user is told once, and the account still
+// counts as confirmed. Whatever the code: it is not looked at.
+TEST_F(IspExports, StoreEndsAtTheFirstRefusedRegistryCall)
+{
+    DialUpStandIn standIn({"Home"});
+    test::UnattendedFile file("[Netmeld]\r\nPhoneBookEntry=Home\r\nUsername=bob\r\nPassword=pw\r\n");
+    const std::vector<std::string> allCalls = {"create", "set Name", "set DomainName",
+                                               "set NetUserName", "set NetPassword", "close"};
+    const char* const valueNames[] = {"Name", "DomainName", "NetUserName", "NetPassword"};
+    const struct {
+        const char* name;
+        int failingCall;
+        LONG code;
+        std::vector<std::string> calls;
+        size_t valuesWritten;
+    } cases[] = {
+        {"the key cannot be created", 0, ERROR_ACCESS_DENIED, {"create"}, 0},
+        {"Name refused", 1, ERROR_CHILD_MUST_BE_VOLATILE, {"create", "set Name", "close"}, 0},
+        {"DomainName refused", 2, ERROR_OUTOFMEMORY,
+         {"create", "set Name", "set DomainName", "close"}, 1},
+        {"NetUserName refused", 3, ERROR_ACCESS_DENIED,
+         {"create", "set Name", "set DomainName", "set NetUserName", "close"}, 2},
+        {"NetPassword refused, a code the registry never gives", 4, 0x7FFFFFFF, allCalls, 3},
+        {"nothing refused", -1, ERROR_SUCCESS, allCalls, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::RemovePhoneBookEntries();
+        test::MessageBoxRecorder boxes(dll_);
+        int result = -2;
+        std::vector<std::string> calls;
+        {
+            StoreRegistry registry(dll_, c.failingCall, c.code);
+            result = configureIsp_(ScriptWindow());
+            calls = registry.calls();
+        }
+        EXPECT_EQ(result, 1);
+        EXPECT_EQ(calls, c.calls);
+        const std::vector<std::string> told =
+            c.failingCall >= 0 ? std::vector<std::string>{"Setup could not access the registry."}
+                               : std::vector<std::string>{};
+        EXPECT_EQ(boxes.texts(), told);
+        for (size_t i = 0; i < 4; ++i)
+            EXPECT_EQ(test::ValueExists(test::kRecordPath, valueNames[i]), i < c.valuesWritten)
+                << valueNames[i];
+    }
+    test::RemovePhoneBookEntries();
 }
 
 }  // namespace
