@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Reads the tables of the 32-bit deliverable from the file, without Wine:
-#   check_dll32_tables.sh netprep.dll netprep.def allowed-imports.txt
+#   check_dll32_tables.sh netprep.dll netprep.def allowed-imports.txt...
+# The DLL may import only the functions the lists name, and only from the
+# DLLs they name.
 set -u
-dll=$1 def=$2 allowed=$3
-objdump=i686-w64-mingw32-objdump
+dll=$1 def=$2
+shift 2
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+source "$(dirname "$0")/pe_checks.sh"
 
 info=$($objdump -p "$dll") || { echo "cannot read $dll"; exit 1; }
 
@@ -41,21 +44,11 @@ done <<<"$exports"
 
 # Imports: system DLLs only, never the dial-up library, and only functions
 # that both Windows 95 and Windows NT 4.0 provide.
-imports=$(awk '/DLL Name:/ {dll=toupper($3)} dll && /^\t[0-9a-f]+\t +[0-9]+ +[A-Za-z_]/ {print dll "!" $3}' <<<"$info")
-[ -n "$imports" ] || fail "no imports read"
-for dll_name in $(awk '/DLL Name:/ {print toupper($3)}' <<<"$info"); do
-    case $dll_name in
-    KERNEL32.DLL | USER32.DLL | ADVAPI32.DLL | MSVCRT.DLL | WSOCK32.DLL) ;;
-    *) fail "imports $dll_name" ;;
-    esac
-done
-while read -r entry; do
-    grep -qix "$entry" <(grep -v '^#' "$allowed") || fail "imports $entry, not known in both Windows 95 and NT 4.0"
-done <<<"$imports"
+check_imports "$dll" "$@"
 
 count=$(wc -w <<<"$def_names")
 if [ $failures -eq 0 ]; then
-    echo "32-bit netprep.dll: $count exports at their ordinals, $(wc -l <<<"$imports") imports, all allowed"
+    echo "32-bit netprep.dll: $count exports at their ordinals, $import_count imports, all allowed"
     exit 0
 fi
 exit 1
