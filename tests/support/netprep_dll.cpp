@@ -11,9 +11,17 @@ const std::string& NetprepDllPath()
     return path;
 }
 
-NetprepDll::NetprepDll(DWORD flags)
+const std::string& FreestandingDllPath()
 {
-    module_ = LoadLibraryExA(NetprepDllPath().c_str(), nullptr, flags);
+    static const std::string path = kFreestandingDllPath;
+    return path;
+}
+
+NetprepDll::NetprepDll(DWORD flags) : NetprepDll(NetprepDllPath(), flags) {}
+
+NetprepDll::NetprepDll(const std::string& path, DWORD flags)
+{
+    module_ = LoadLibraryExA(path.c_str(), nullptr, flags);
     if (module_ == nullptr)
         error_ = GetLastError();
 }

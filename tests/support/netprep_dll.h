@@ -18,11 +18,19 @@ namespace netprep::test {
 // The Windows path of the netprep.dll that the tests load.
 const std::string& NetprepDllPath();
 
+// While some units still take the C runtime, the tree that builds the DLL
+// also links every other unit without any runtime, into
+// freestanding\netprep.dll beside its bin folder: its Windows path, or ""
+// once the DLL itself links without a runtime.
+const std::string& FreestandingDllPath();
+
 class NetprepDll {
 public:
     // `flags` as for LoadLibraryExA: 0 loads it to run,
     // LOAD_LIBRARY_AS_DATAFILE to read its resources.
     explicit NetprepDll(DWORD flags = 0);
+    // Another build of it, by its Windows path.
+    NetprepDll(const std::string& path, DWORD flags);
     ~NetprepDll();
     NetprepDll(const NetprepDll&) = delete;
     NetprepDll& operator=(const NetprepDll&) = delete;
