@@ -7,16 +7,10 @@
 #include <io.h>
 
 #include <cstdio>
-#include <cstring>
 
 namespace netprep {
 
 namespace {
-
-// On Windows 95 the destination goes aside under a GetTempFileNameA name,
-// "hstXXXX.tmp": unique in the folder, so a user's own hosts.bak or
-// hosts.old is never overwritten.
-constexpr const char* kSideFilePrefix = "hst";
 
 // The attributes SetFileAttributesA can give a file. Read-only never gets
 // this far.
@@ -26,28 +20,17 @@ constexpr DWORD kCarriedAttributes = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HID
                                      FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
 using MoveFileExAFunction = BOOL(WINAPI*)(LPCSTR, LPCSTR, DWORD);
+using ReplaceFileAFunction = BOOL(WINAPI*)(LPCSTR, LPCSTR, LPCSTR, DWORD, LPVOID, LPVOID);
+
+enum class Placed {
+    kPlaced,             // the source has the destination's name
+    kNotPlaced,          // the destination and the source are as they were
+    kDestinationAside,   // the destination's former file is under the aside name
+};
 
 HANDLE StreamHandle(FILE* stream) { return reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream))); }
 
-// The folder part of `path`, backslash included, in `folder` (MAX_PATH
-// bytes); "." for a bare name. False when it does not fit.
-bool FolderOf(const char* path, char* folder)
-{
-    const char* separator = nullptr;
-    for (const char* c = path; *c != '\0'; ++c)
-        if (*c == '\\' || *c == '/')
-            separator = c;
-    if (separator == nullptr) {
-        strcpy(folder, ".");
-        return true;
-    }
-    const size_t cchFolder = separator - path + 1;
-    if (cchFolder >= MAX_PATH)
-        return false;
-    memcpy(folder, path, cchFolder);
-    folder[cchFolder] = '\0';
-    return true;
-}
+bool Exists(const char* path) { return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES; }
 
 // Writes the source's bytes through to the disk, so that no crash after
 // the rename can leave the destination's name on a file whose bytes never
@@ -59,49 +42,80 @@ bool FlushToDisk(const char* path)
     return file && FlushFileBuffers(file.get());
 }
 
-// Windows 95 has no working MoveFileExA, so the destination goes aside
-// under a name of its own, the source takes its place, and only then is
-// the former file deleted. Should the source fail to move in, the former
-// file is moved back; should even that fail, its bytes stay under the
-// aside name rather than being deleted.
-bool MoveInBySteps(const char* source, const char* destination, bool destinationExists,
-                   const char* folder)
+FARPROC FindKernelFunction(const char* name)
 {
-    if (!destinationExists)
-        return MoveFileA(source, destination) != FALSE;
-
-    char asidePath[MAX_PATH];
-    if (GetTempFileNameA(folder, kSideFilePrefix, 0, asidePath) == 0)
-        return false;
-    // The name is reserved by an empty file; MoveFileA wants it free.
-    DeleteFileA(asidePath);
-    if (!MoveFileA(destination, asidePath))
-        return false;
-    if (!MoveFileA(source, destination)) {
-        MoveFileA(asidePath, destination);
-        return false;
-    }
-    DeleteFileA(asidePath);
-    return true;
+    const HMODULE kernel = GetModuleHandleA("KERNEL32.DLL");
+    return kernel != nullptr ? GetProcAddress(kernel, name) : nullptr;
 }
 
-// On the NT family one MoveFileExA replaces the destination in a single
-// step, so no moment passes without a file under its name. It is looked up
-// at run time: Windows 95 exports it only as a stub.
-bool PutInPlace(const char* source, const char* destination, bool destinationExists,
-                const char* folder)
+// Windows 95 has no working MoveFileExA, so the destination goes aside
+// first, the source takes its place, and only then is the former file
+// deleted. Should the source fail to move in, the former file is moved
+// back.
+Placed MoveInBySteps(const char* source, const char* destination, const char* aside)
 {
-    if (!IsWindows95Family()) {
-        const auto moveFileEx = reinterpret_cast<MoveFileExAFunction>(
-            GetProcAddress(GetModuleHandleA("KERNEL32.DLL"), "MoveFileExA"));
-        if (moveFileEx != nullptr) {
-            if (moveFileEx(source, destination, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-                return true;
-            if (GetLastError() != ERROR_CALL_NOT_IMPLEMENTED)
-                return false;
+    if (!MoveFileA(destination, aside))
+        return Placed::kNotPlaced;
+    if (!MoveFileA(source, destination))
+        return MoveFileA(aside, destination) ? Placed::kNotPlaced : Placed::kDestinationAside;
+    DeleteFileA(aside);
+    return Placed::kPlaced;
+}
+
+// What a ReplaceFileA that failed left behind, whatever step it failed at:
+// its documented half-way failure (ERROR_UNABLE_TO_MOVE_REPLACEMENT_2
+// leaves the destination's former file under the backup name and none
+// under its own) and anything else. The aside name was free before the
+// call, so a file there now came from the destination.
+Placed SettleFailedReplace(const char* source, const char* destination, const char* aside)
+{
+    const DWORD error = GetLastError();
+    Placed placed = Placed::kNotPlaced;
+    if (Exists(destination)) {
+        // With the source gone, it is the destination's name that it took,
+        // and the file aside is the former one. With the source still
+        // there, a file aside is left for the next edit's repair to judge.
+        if (!Exists(source)) {
+            DeleteFileA(aside);
+            placed = Placed::kPlaced;
+        }
+    } else if (!Exists(aside) || !MoveFileA(aside, destination)) {
+        placed = Placed::kDestinationAside;
+    }
+    SetLastError(error);
+    return placed;
+}
+
+// The NT family replaces the destination in one step, so no moment passes
+// without a file under its name: ReplaceFileA where the system has it,
+// else MoveFileExA. Both are looked up at run time: NT 4.0 lacks the first,
+// and Windows 95 exports the second only as a stub.
+Placed PutInPlace(const char* source, const char* destination, bool destinationExists,
+                  const char* aside)
+{
+    if (IsWindows95Family())
+        return destinationExists ? MoveInBySteps(source, destination, aside)
+                                 : (MoveFileA(source, destination) ? Placed::kPlaced : Placed::kNotPlaced);
+
+    if (destinationExists) {
+        const auto replaceFile =
+            reinterpret_cast<ReplaceFileAFunction>(FindKernelFunction("ReplaceFileA"));
+        if (replaceFile != nullptr) {
+            if (!replaceFile(destination, source, aside, 0, nullptr, nullptr))
+                return SettleFailedReplace(source, destination, aside);
+            DeleteFileA(aside);
+            return Placed::kPlaced;
         }
     }
-    return MoveInBySteps(source, destination, destinationExists, folder);
+    const auto moveFileEx = reinterpret_cast<MoveFileExAFunction>(FindKernelFunction("MoveFileExA"));
+    if (moveFileEx != nullptr) {
+        if (moveFileEx(source, destination, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            return Placed::kPlaced;
+        if (GetLastError() != ERROR_CALL_NOT_IMPLEMENTED)
+            return Placed::kNotPlaced;
+    }
+    return destinationExists ? MoveInBySteps(source, destination, aside)
+                             : (MoveFileA(source, destination) ? Placed::kPlaced : Placed::kNotPlaced);
 }
 
 }  // namespace
@@ -118,43 +132,52 @@ bool FlushedFileHolds(FILE* stream, unsigned long long cbExpected)
     return ((static_cast<ULONGLONG>(sizeHigh) << 32) | sizeLow) == cbExpected;
 }
 
-int CopyFileBack(const char* source, const char* destination)
+int CopyFileBack(const char* source, const char* destination, const char* aside)
 {
-    if (source == nullptr || destination == nullptr)
-        return 0;
+    if (source == nullptr || destination == nullptr || aside == nullptr)
+        return kNotCopiedBack;
     if (EqualIgnoringAsciiCase(source, destination))
-        return 1;
+        return kCopiedBack;
 
     const DWORD attributes = GetFileAttributesA(destination);
     const bool destinationExists = attributes != INVALID_FILE_ATTRIBUTES;
     if (!destinationExists && GetLastError() != ERROR_FILE_NOT_FOUND)
-        return 0;
+        return kNotCopiedBack;
     // A read-only file is one its owner protected: it is refused, as a
     // plain write to it would be.
     if (destinationExists &&
         (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0)
-        return 0;
+        return kNotCopiedBack;
+    // Whatever has the aside name is not this call's to overwrite: it may be
+    // the only copy of a hosts file that an earlier edit left there.
+    if (Exists(aside) || GetLastError() != ERROR_FILE_NOT_FOUND)
+        return kNotCopiedBack;
 
-    char folder[MAX_PATH];
-    if (!FolderOf(destination, folder))
-        return 0;
     const DWORD sourceAttributes = GetFileAttributesA(source);
     if (sourceAttributes == INVALID_FILE_ATTRIBUTES ||
         (sourceAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || !FlushToDisk(source))
-        return 0;
+        return kNotCopiedBack;
 
+    // ReplaceFileA would carry them over itself, but not every system's
+    // does (Wine's renames alone).
     if (destinationExists) {
         const DWORD carried = attributes & kCarriedAttributes;
         if (!SetFileAttributesA(source, carried != 0 ? carried : FILE_ATTRIBUTE_NORMAL))
-            return 0;
+            return kNotCopiedBack;
     }
-    if (!PutInPlace(source, destination, destinationExists, folder)) {
+    switch (PutInPlace(source, destination, destinationExists, aside)) {
+    case Placed::kPlaced:
+        return kCopiedBack;
+    case Placed::kNotPlaced:
         // The caller keeps the source as the only copy of its bytes: it
         // stays as the caller made it.
         SetFileAttributesA(source, sourceAttributes);
-        return 0;
+        return kNotCopiedBack;
+    case Placed::kDestinationAside:
+        SetFileAttributesA(source, sourceAttributes);
+        return kDestinationAside;
     }
-    return 1;
+    return kNotCopiedBack;
 }
 
 }  // namespace netprep

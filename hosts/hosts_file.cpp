@@ -2,7 +2,8 @@
 // the temporary hosts file beside it and puts that in place with
 // CopyFileBack; the hosts file itself is never opened for writing. Each
 // edit holds the machine-wide hosts file lock from the first read to the
-// replacement.
+// replacement, and first settles what an edit that was ended half way
+// through its replacement left (RepairInterruptedReplace).
 #include <winsock.h>
 
 #include "frame/handles.h"
@@ -12,8 +13,12 @@
 #include "hosts/hosts_edit.h"
 #include "hosts/hosts_lines.h"
 #include "hosts/hosts_lock.h"
+#include "hosts/hosts_repair.h"
 #include "hosts/text_stream.h"
 #include "include/netprep.h"
+
+#include <fcntl.h>
+#include <io.h>
 
 #include <cstdio>
 #include <cstring>
@@ -29,6 +34,11 @@ constexpr const char* kHostsSuffix95 = "\\HOSTS";
 constexpr const char* kTempSuffix95 = "\\HOSTSTMP.TMP";
 constexpr const char* kHostsSuffixNt = "\\SYSTEM32\\DRIVERS\\ETC\\HOSTS";
 constexpr const char* kTempSuffixNt = "\\SYSTEM32\\DRIVERS\\ETC\\HOSTSTMP.TMP";
+// The name the hosts file goes aside under while its rewrite takes its
+// place (CopyFileBack): fixed, so that the next edit finds it, and not a
+// name a user would give a copy of their own.
+constexpr const char* kAsideSuffix95 = "\\HOSTSOLD.TMP";
+constexpr const char* kAsideSuffixNt = "\\SYSTEM32\\DRIVERS\\ETC\\HOSTSOLD.TMP";
 
 // The default host name of InsertHostName and RemoveHostName; 511
 // characters at most.
@@ -47,6 +57,7 @@ constexpr const char* kDomainValueName = "Domain";
 struct HostsPaths {
     char hosts[kPathBufferSize];
     char temp[kPathBufferSize];
+    char aside[kPathBufferSize];
 };
 
 bool IsNullOrEmpty(const char* text) { return text == nullptr || text[0] == '\0'; }
@@ -65,7 +76,28 @@ bool FormHostsPaths(HostsPaths* paths)
         return false;
     const bool windows95 = IsWindows95Family();
     return JoinPath(paths->hosts, windowsDirectory, windows95 ? kHostsSuffix95 : kHostsSuffixNt) &&
-           JoinPath(paths->temp, windowsDirectory, windows95 ? kTempSuffix95 : kTempSuffixNt);
+           JoinPath(paths->temp, windowsDirectory, windows95 ? kTempSuffix95 : kTempSuffixNt) &&
+           JoinPath(paths->aside, windowsDirectory, windows95 ? kAsideSuffix95 : kAsideSuffixNt);
+}
+
+// A name is written into the hosts file as the rest of a line, so it must
+// be text that stays on that line and names something. Refused: a control
+// byte (below 0x20: a line feed would start a second mapping, a 0x1A would
+// end the file for every later reader, a NUL or CR could hide the rest)
+// and DEL (0x7F), and a name of blanks alone, which every loopback line
+// holds and whose line would map nothing. A blank or a "#" inside a name is
+// taken as it is: the line then maps several names, or ends in a comment.
+// Bytes 0x80 and above are the code page's letters.
+bool IsAcceptableHostName(const char* name)
+{
+    bool blanksOnly = true;
+    for (const unsigned char* c = reinterpret_cast<const unsigned char*>(name); *c != 0; ++c) {
+        if (*c < 0x20 || *c == 0x7F)
+            return false;
+        if (*c != ' ')
+            blanksOnly = false;
+    }
+    return !blanksOnly;
 }
 
 // Reads the computer name into `name` (`cbName` bytes). False when it
@@ -128,6 +160,30 @@ FILE* OpenHostsFile(const char* path, bool* missing)
     return hosts;
 }
 
+// Creates the temporary hosts file, or empties the one an earlier edit
+// left, as a binary stream: CopyHostsLines writes each line feed as CR LF
+// itself. An edit ended just before its replacement leaves the file with
+// the hosts file's attributes, and CREATE_ALWAYS refuses an existing
+// hidden or system file unless asked for the same attributes: they are
+// cleared first, or one such leftover would block every later edit.
+FILE* CreateTemporaryHostsFile(const char* tempPath)
+{
+    SetFileAttributesA(tempPath, FILE_ATTRIBUTE_NORMAL);
+    UniqueFile file(CreateFileA(tempPath, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file)
+        return nullptr;
+    const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(file.get()), _O_WRONLY | _O_BINARY);
+    if (descriptor == -1)
+        return nullptr;
+    // The descriptor owns the handle now.
+    file.release();
+    FILE* stream = _fdopen(descriptor, "wb");
+    if (stream == nullptr)
+        _close(descriptor);
+    return stream;
+}
+
 // Writes the temporary hosts file: `firstLine` when not null, then the
 // lines of `hosts` (none when it is null) without the loopback lines that
 // mention `dropName`. A temporary hosts file that did not receive every
@@ -137,8 +193,7 @@ bool WriteTemporaryHostsFile(const char* tempPath, FILE* hosts, const char* firs
 {
     // The 32-bit DLL scans 16 bytes at a time only where that is safe.
     AllowSse2Scans(SystemAllowsSse2());
-    // Binary: CopyHostsLines writes each line feed as CR LF itself.
-    UniqueStream temp(fopen(tempPath, "wb"));
+    UniqueStream temp(CreateTemporaryHostsFile(tempPath));
     if (!temp)
         return false;
     unsigned long long cbWritten = 0;
@@ -153,8 +208,23 @@ bool WriteTemporaryHostsFile(const char* tempPath, FILE* hosts, const char* firs
 
 // Puts the temporary hosts file in place: on success it has become the
 // hosts file, so none is left. When the copy-back fails the temporary hosts
-// file stays: it is the only copy of the edit.
-bool ReplaceHostsFile(const HostsPaths& paths) { return CopyFileBack(paths.temp, paths.hosts) == 1; }
+// file stays: it is the only copy of the edit. Whatever a replacement that
+// failed half way left under the aside name is settled at once, as the next
+// edit would.
+bool ReplaceHostsFile(const HostsPaths& paths)
+{
+    if (CopyFileBack(paths.temp, paths.hosts, paths.aside) == kCopiedBack)
+        return true;
+    RepairInterruptedReplace(paths.hosts, paths.aside);
+    return false;
+}
+
+// Takes the lock and settles an interrupted replacement. False when the
+// lock could not be had or the hosts file could not be settled.
+bool BeginEdit(const HostsPaths& paths, HostsFileLock& lock)
+{
+    return lock.held() && RepairInterruptedReplace(paths.hosts, paths.aside);
+}
 
 }  // namespace
 
@@ -164,7 +234,7 @@ Rewrite RemoveLoopbackLines(const char* name, DWORD lockTimeoutMs, bool* dropped
     if (!FormHostsPaths(&paths))
         return Rewrite::kFailed;
     HostsFileLock lock(lockTimeoutMs);
-    if (!lock.held())
+    if (!BeginEdit(paths, lock))
         return Rewrite::kFailed;
     bool missing = false;
     UniqueStream hosts(OpenHostsFile(paths.hosts, &missing));
@@ -191,7 +261,7 @@ bool InsertLoopbackLine(const char* name, DWORD lockTimeoutMs)
     if (!FormHostsPaths(&paths))
         return false;
     HostsFileLock lock(lockTimeoutMs);
-    if (!lock.held())
+    if (!BeginEdit(paths, lock))
         return false;
     bool missing = false;
     UniqueStream hosts(OpenHostsFile(paths.hosts, &missing));
@@ -206,10 +276,11 @@ bool InsertLoopbackLine(const char* name, DWORD lockTimeoutMs)
 
 namespace {
 
-// A name longer than a line buffer is refused before any file is touched.
+// A name longer than a line buffer, or one that cannot be a host name, is
+// refused before any file is touched.
 int ReportRemoval(const char* name)
 {
-    if (strlen(name) > kMaxHostNameLength)
+    if (strlen(name) > kMaxHostNameLength || !IsAcceptableHostName(name))
         return 0;
     bool dropped = false;
     return RemoveLoopbackLines(name, kHostsLockTimeoutMs, &dropped) == Rewrite::kReplaced && dropped
@@ -223,9 +294,10 @@ int ReportRemoval(const char* name)
 
 // 1: the hosts file now holds "127.0.0.1<TAB>name" as its first line, and
 // the loopback lines that mentioned the name are gone, in one rewrite.
-// 0: the hosts file is as it was; the name is longer than 500 characters,
-// the default name cannot be formed, the hosts file exists but cannot be
-// read or replaced, or another edit held the lock for too long.
+// 0: the hosts file is as it was; the name is longer than 500 characters
+// or cannot be a host name (IsAcceptableHostName), the default name cannot
+// be formed, the hosts file exists but cannot be read or replaced, or
+// another edit held the lock for too long.
 int NETPREP_API InsertHostName(const char* hostName)
 {
     char defaultName[netprep::kHostNameBufferSize];
@@ -234,16 +306,17 @@ int NETPREP_API InsertHostName(const char* hostName)
             return 0;
         hostName = defaultName;
     }
-    if (strlen(hostName) > netprep::kMaxInsertedNameLength)
+    if (strlen(hostName) > netprep::kMaxInsertedNameLength || !netprep::IsAcceptableHostName(hostName))
         return 0;
     return netprep::InsertLoopbackLine(hostName, netprep::kHostsLockTimeoutMs) ? 1 : 0;
 }
 
 // 1: loopback lines that mention the name were removed and the hosts file
 // replaced. 0: no line mentioned it (the file is still rewritten), or the
-// hosts file is as it was: a name longer than 511 characters, a default
-// name that cannot be formed, a hosts file that is missing or cannot be
-// read or replaced, or another edit held the lock for too long.
+// hosts file is as it was: a name longer than 511 characters or one that
+// cannot be a host name, a default name that cannot be formed, a hosts file
+// that is missing or cannot be read or replaced, or another edit held the
+// lock for too long.
 int NETPREP_API RemoveHostName(const char* hostName)
 {
     char defaultName[netprep::kHostNameBufferSize];
@@ -268,12 +341,19 @@ int NETPREP_API RemoveOldHostName(const char* hostName)
     return netprep::ReportRemoval(hostName);
 }
 
-// 1: the text is not a numeric Internet address; so is "255.255.255.255",
-// whose value is the one inet_addr gives for failure, and a null pointer.
-// 0: inet_addr converts it.
+// 1: the text is a name InsertHostName takes and not a numeric Internet
+// address; so is "255.255.255.255", whose value is the one inet_addr gives
+// for failure. Null and "" stand for the default host name, which the
+// editing exports take too: 1 on every system, whatever inet_addr("")
+// gives there (0 up to Windows XP, INADDR_NONE later).
+// 0: inet_addr converts it, or InsertHostName would refuse it (over 500
+// characters, a control byte or DEL, blanks alone), so that this check is
+// all an installer needs before it inserts.
 int NETPREP_API CheckValidHostname(const char* text)
 {
-    if (text == nullptr)
+    if (netprep::IsNullOrEmpty(text))
         return 1;
+    if (strlen(text) > netprep::kMaxInsertedNameLength || !netprep::IsAcceptableHostName(text))
+        return 0;
     return inet_addr(text) == INADDR_NONE ? 1 : 0;
 }

@@ -108,16 +108,23 @@ bool Mentions(const char* text, size_t cchText, bool hasLineFeed, const char* na
            EqualIgnoringAsciiCase(text + cchText - cchHead, name, cchHead);
 }
 
-// The loopback and mention rules for a line read whole: `content` is its
-// text without the line end.
+// The loopback rule for a line read whole: `content` is its text without
+// the line end. *start receives where its text begins.
+bool IsLoopbackText(const char* content, size_t cchContent, size_t* start)
+{
+    *start = 0;
+    while (*start < cchContent && IsWhiteSpace(static_cast<unsigned char>(content[*start])))
+        ++*start;
+    return cchContent - *start >= kCchLoopbackAddress &&
+           EqualIgnoringAsciiCase(content + *start, kLoopbackAddress, kCchLoopbackAddress);
+}
+
+// The loopback and mention rules for a line read whole.
 bool IsLoopbackLineFor(const char* content, size_t cchContent, bool hasLineFeed, const char* name,
                        size_t cchName)
 {
     size_t start = 0;
-    while (start < cchContent && IsWhiteSpace(static_cast<unsigned char>(content[start])))
-        ++start;
-    if (cchContent - start < kCchLoopbackAddress ||
-        !EqualIgnoringAsciiCase(content + start, kLoopbackAddress, kCchLoopbackAddress))
+    if (!IsLoopbackText(content, cchContent, &start))
         return false;
     return Mentions(content + start, cchContent - start, hasLineFeed, name, cchName);
 }
@@ -324,6 +331,124 @@ LineCopyResult CopyLines(TextSource& source, TextSink& sink, const char* firstLi
     }
 }
 
+// What follows a 0x1A is not text the pass may judge, but it is the
+// file's: an old editor's end-of-file mark, or whatever another tool left
+// after one. It goes over as it is, after the rewritten lines, rather than
+// being lost at the first edit.
+LineCopyResult CopyAfterMark(TextSource& source, TextSink& sink)
+{
+    for (;;) {
+        const char* bytes = nullptr;
+        size_t cb = 0;
+        if (!source.NextRawBytes(&bytes, &cb))
+            return LineCopyResult::kReadFailed;
+        if (cb == 0)
+            return LineCopyResult::kCopied;
+        if (!sink.Write(bytes, cb))
+            return LineCopyResult::kWriteFailed;
+    }
+}
+
+// The next line of `source` when it fits the read block whole: kLine,
+// kLongLine or kEnd. *failed is set on a read error.
+LineRead NextWholeLine(TextSource& source, TextLine* line, bool* failed)
+{
+    for (;;) {
+        const LineRead read = source.NextLine(line);
+        if (read != LineRead::kNeedsRefill)
+            return read;
+        if (!source.Refill()) {
+            *failed = true;
+            return LineRead::kEnd;
+        }
+    }
+}
+
+bool SameLine(const TextLine& a, const TextLine& b)
+{
+    return a.cchContent == b.cchContent && a.hasLineFeed == b.hasLineFeed &&
+           memcmp(a.bytes, b.bytes, a.cchContent) == 0;
+}
+
+// Whether the two sources hold the same bytes from where they stand to
+// their ends.
+RewriteCheck CompareRawRest(TextSource& a, TextSource& b)
+{
+    const char* bytesA = nullptr;
+    const char* bytesB = nullptr;
+    size_t cbA = 0;
+    size_t cbB = 0;
+    for (;;) {
+        if ((cbA == 0 && !a.NextRawBytes(&bytesA, &cbA)) ||
+            (cbB == 0 && !b.NextRawBytes(&bytesB, &cbB)))
+            return RewriteCheck::kCannotTell;
+        if (cbA == 0 || cbB == 0)
+            return cbA == cbB ? RewriteCheck::kRewrite : RewriteCheck::kNotARewrite;
+        const size_t cb = cbA < cbB ? cbA : cbB;
+        if (memcmp(bytesA, bytesB, cb) != 0)
+            return RewriteCheck::kNotARewrite;
+        bytesA += cb;
+        cbA -= cb;
+        bytesB += cb;
+        cbB -= cb;
+    }
+}
+
+// One reading of CheckRewriteOf: with or without a line put first. The
+// lines are matched greedily: a kept line of `older` that equals the next
+// line of `newer` is taken for it, since when it could also be left out it
+// is a loopback line, and so is the later equal line that would be taken
+// instead.
+RewriteCheck CompareAsRewrite(FILE* older, FILE* newer, bool lineFirst, char* blockOlder,
+                              char* blockNewer)
+{
+    if (fseek(older, 0, SEEK_SET) != 0 || fseek(newer, 0, SEEK_SET) != 0)
+        return RewriteCheck::kCannotTell;
+    TextSource from(older, blockOlder, kHostsReadBlockSize);
+    TextSource to(newer, blockNewer, kHostsReadBlockSize);
+    if (!from.Begin() || !to.Begin())
+        return RewriteCheck::kCannotTell;
+    bool failed = false;
+    size_t start = 0;
+    TextLine next;
+    LineRead nextRead = NextWholeLine(to, &next, &failed);
+    if (lineFirst) {
+        if (nextRead != LineRead::kLine || !IsLoopbackText(next.bytes, next.cchContent, &start))
+            return RewriteCheck::kNotARewrite;
+        nextRead = NextWholeLine(to, &next, &failed);
+    }
+    for (;;) {
+        TextLine line;
+        const LineRead read = NextWholeLine(from, &line, &failed);
+        if (failed)
+            return RewriteCheck::kCannotTell;
+        // Lines this long are not compared; the answer errs on the safe side.
+        if (read == LineRead::kLongLine || nextRead == LineRead::kLongLine)
+            return RewriteCheck::kNotARewrite;
+        if (read == LineRead::kEnd)
+            break;
+        if (nextRead == LineRead::kLine && SameLine(line, next)) {
+            nextRead = NextWholeLine(to, &next, &failed);
+            continue;
+        }
+        if (!IsLoopbackText(line.bytes, line.cchContent, &start))
+            return RewriteCheck::kNotARewrite;
+    }
+    if (nextRead != LineRead::kEnd || from.EndedAtMark() != to.EndedAtMark())
+        return RewriteCheck::kNotARewrite;
+    return from.EndedAtMark() ? CompareRawRest(from, to) : RewriteCheck::kRewrite;
+}
+
+// A block on the heap, for the reasons PassBlocks gives.
+struct HeapBlock {
+    char* bytes = static_cast<char*>(malloc(kHostsReadBlockSize));
+
+    HeapBlock() = default;
+    HeapBlock(const HeapBlock&) = delete;
+    HeapBlock& operator=(const HeapBlock&) = delete;
+    ~HeapBlock() { free(bytes); }
+};
+
 // The pass's two blocks. They live on the heap, not on the stack: the
 // caller is an installer's thread, whose stack may be small (a thread made
 // with a reduced stack, or an old system's setup host), and 128 KB there
@@ -381,11 +506,25 @@ LineCopyResult CopyHostsLines(FILE* from, FILE* to, const char* firstLine, const
     TextSink sink(to, blocks.write, kHostsWriteBlockSize);
 
     LineCopyResult result = CopyLines(source, sink, firstLine, name, dropped);
+    if (result == LineCopyResult::kCopied && source.EndedAtMark())
+        result = CopyAfterMark(source, sink);
     if (!sink.Flush() && result == LineCopyResult::kCopied)
         result = LineCopyResult::kWriteFailed;
     if (cbWritten != nullptr)
         *cbWritten = sink.cbWritten();
     return result;
+}
+
+RewriteCheck CheckRewriteOf(FILE* older, FILE* newer)
+{
+    HeapBlock blockOlder;
+    HeapBlock blockNewer;
+    if (blockOlder.bytes == nullptr || blockNewer.bytes == nullptr)
+        return RewriteCheck::kCannotTell;
+    const RewriteCheck plain = CompareAsRewrite(older, newer, false, blockOlder.bytes, blockNewer.bytes);
+    if (plain != RewriteCheck::kNotARewrite)
+        return plain;
+    return CompareAsRewrite(older, newer, true, blockOlder.bytes, blockNewer.bytes);
 }
 
 }  // namespace netprep

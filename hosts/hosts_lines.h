@@ -43,7 +43,8 @@ enum class LineCopyResult {
 // it is null) to `to`. Both streams are binary and the text rules are
 // applied here: CR LF reads as LF and the byte 0x1A ends the text; every LF
 // is written as CR LF. Every other byte, zero bytes included, is copied
-// unchanged.
+// unchanged. A 0x1A and every byte after it are not judged as lines but
+// copied as they are, after the lines before the mark.
 //
 // When `name` is not null, every loopback line that mentions it is left out
 // whole, however long, and *dropped is set when one was: a line whose first
@@ -59,5 +60,21 @@ enum class LineCopyResult {
 // file. *cbWritten receives the number of bytes handed to `to`.
 LineCopyResult CopyHostsLines(FILE* from, FILE* to, const char* firstLine, const char* name,
                               bool* dropped, unsigned long long* cbWritten);
+
+enum class RewriteCheck {
+    kRewrite,
+    kNotARewrite,
+    kCannotTell,  // a read failed, or there was no memory for the blocks
+};
+
+// Whether `newer` holds what one edit of `older` writes (CopyHostsLines):
+// at most one loopback line first, then the lines of `older` in their
+// order, each written with CR LF, less some of its loopback lines, and
+// after them, when the text of `older` ended at a 0x1A, the mark and every
+// byte after it. Then all that `older` holds beyond `newer` is loopback
+// lines, which an edit may drop. Both streams are binary and read from
+// their start. A line longer than kHostsReadBlockSize is not compared: it
+// gives kNotARewrite.
+RewriteCheck CheckRewriteOf(FILE* older, FILE* newer);
 
 }  // namespace netprep

@@ -20,7 +20,10 @@ constexpr DWORD kHostsLockTimeoutMs = 30000;
 
 // The mutex's name. Where the system has sessions (Terminal Services,
 // Windows 2000 and later) it is looked up in the global namespace, so that
-// installers in different sessions meet on it.
+// installers in different sessions meet on it; only a system that lacks
+// that namespace (NT 4.0) uses the plain name. An existing mutex that
+// another account made is opened with the rights to wait and release
+// alone.
 constexpr const char* kHostsLockName = "netprep.HostsFileEdit";
 constexpr const char* kHostsLockGlobalName = "Global\\netprep.HostsFileEdit";
 

@@ -240,13 +240,24 @@ ChunkRead TextSource::NextChunk(const char** text, size_t* cchText)
     }
     if (end < count || atEndOfFile_) {
         *cchText = end;
-        next_ = end_;
+        next_ += end;
         ended_ = true;
+        endedAtMark_ = end < count;
         return ChunkRead::kEnd;
     }
     *cchText = start[count - 1] == '\r' ? count - 1 : count;
     next_ += *cchText;
     return ChunkRead::kMore;
+}
+
+bool TextSource::NextRawBytes(const char** bytes, size_t* cb)
+{
+    if (next_ == end_ && !atEndOfFile_ && !Refill())
+        return false;
+    *bytes = block_ + next_;
+    *cb = end_ - next_;
+    next_ = end_;
+    return true;
 }
 
 TextSource::Mark TextSource::Here() const
@@ -261,6 +272,7 @@ bool TextSource::Return(const Mark& mark)
     if (blockOffset_ == mark.blockOffset) {
         next_ = mark.next;
         ended_ = false;
+        endedAtMark_ = false;
         return true;
     }
     return SeekTo(mark.offset);
@@ -275,6 +287,7 @@ bool TextSource::SeekTo(long long offset)
     end_ = 0;
     atEndOfFile_ = false;
     ended_ = false;
+    endedAtMark_ = false;
     return true;
 }
 

@@ -1,12 +1,13 @@
 // A hosts file read and written by the platform's text rules over binary
 // streams: a CR LF pair reads as one line feed, the byte 0x1A ends the text,
-// and every line feed is written as CR LF. Doing this here rather than in a
-// text-mode stream keeps two things exact: a line's length is a byte count,
-// so a zero byte (a hosts file saved as UTF-16, say) is carried like any
-// other byte, and the file offset of every line is known, so a very long
-// line can be read ahead and then read again. No Windows headers (only the
-// GCC and Clang builtins), so it also builds natively for sanitizers and
-// fuzzers.
+// and every line feed is written as CR LF. What follows a 0x1A is not text,
+// yet it is still the file's, so it can be read as it is (NextRawBytes).
+// Doing this here rather than in a text-mode stream keeps two things exact:
+// a line's length is a byte count, so a zero byte (a hosts file saved as
+// UTF-16, say) is carried like any other byte, and the file offset of every
+// line is known, so a very long line can be read ahead and then read again.
+// No Windows headers (only the GCC and Clang builtins), so it also builds
+// natively for sanitizers and fuzzers.
 #pragma once
 
 #include <cstddef>
@@ -140,6 +141,14 @@ public:
     // out and reported as kLineFeed. For lines longer than the block.
     ChunkRead NextChunk(const char** text, size_t* cchText);
 
+    // Whether the text ended at a 0x1A rather than at the end of the file.
+    bool EndedAtMark() const { return endedAtMark_; }
+
+    // Once the text has ended at a 0x1A: the mark and every byte after it,
+    // as they are in the file, a block at a time. *cb is 0 at the file's
+    // end. False on a read error.
+    bool NextRawBytes(const char** bytes, size_t* cb);
+
     // A place to come back to after reading ahead.
     struct Mark {
         long long offset;       // file offset of the next unread byte
@@ -161,6 +170,7 @@ private:
     long long blockOffset_ = 0;  // file offset of block_[0]
     bool atEndOfFile_;           // nothing more to read from the stream
     bool ended_ = false;         // the text has ended (0x1A, or all of it used)
+    bool endedAtMark_ = false;   // at a 0x1A, which block_[next_] then is
 };
 
 // ---- Writing ----------------------------------------------------------------
@@ -215,7 +225,9 @@ inline LineRead TextSource::NextLine(TextLine* line)
         return LineRead::kLine;
     }
     // 0x1A, or the end of the file: the text ends with this line, if any.
+    // The mark itself stays unread.
     ended_ = true;
+    endedAtMark_ = end < count;
     if (end == 0)
         return LineRead::kEnd;
     line->cchContent = end;

@@ -43,15 +43,26 @@ int NETPREP_API PhoneBookExists(void);
  * loopback lines that mentioned the name, in one rewrite. A null or empty
  * name means the machine's default host name (on Windows 95 with the TCP/IP
  * domain).
+ * Refused names, for all three editing exports: any byte below 0x20 (line
+ * feed, carriage return, tab, 0x1A, ...), the byte 0x7F, and a name of
+ * blanks alone. A blank or "#" inside a name is taken as it is: the line
+ * then maps two names, or ends in a comment.
  * 1: the hosts file now starts with the line, and no other loopback line
  *    mentions the name;
- * 0: the hosts file is byte for byte as it was: a name over 500 characters,
- *    a default name that cannot be formed, a hosts file that exists but
- *    cannot be read or replaced, or another edit of the hosts file that went
- *    on for more than 30 s.
+ * 0: the hosts file is byte for byte as it was: a name over 500 characters
+ *    or a refused one, a default name that cannot be formed, a hosts file
+ *    that exists but cannot be read or replaced, or another edit of the
+ *    hosts file that went on for more than 30 s.
  * Hosts file edits take turns across every process on the machine, so two
  * installers may call these exports at the same time. The hosts file is
- * never left half written. */
+ * never left half written. A 0x1A in it ends the text that is edited; the
+ * mark and every byte after it are kept unchanged after the rewritten
+ * lines.
+ * An edit that is ended half way (End Task, a power cut) may leave the
+ * hosts file renamed to HOSTSOLD.TMP beside it, or that file beside the
+ * rewritten hosts file; the next edit of any kind puts the former file back
+ * (the ended edit never answered 1) or deletes it once the hosts file is
+ * shown to be its rewrite, and keeps it as hstXXXX.tmp otherwise. */
 int NETPREP_API InsertHostName(const char *hostName);
 
 /* Removes every loopback line that mentions the name (case-insensitive
@@ -59,16 +70,20 @@ int NETPREP_API InsertHostName(const char *hostName);
  * 1: lines were removed and the hosts file replaced;
  * 0: no line mentioned the name (the file is still rewritten, with CR LF
  *    line ends), or the hosts file is byte for byte as it was: a name over
- *    511 characters, a default name that cannot be formed, a hosts file that
- *    is missing or cannot be read or replaced, or another edit of the hosts
- *    file that went on for more than 30 s. */
+ *    511 characters or a refused one (see InsertHostName), a default name
+ *    that cannot be formed, a hosts file that is missing or cannot be read
+ *    or replaced, or another edit of the hosts file that went on for more
+ *    than 30 s. */
 int NETPREP_API RemoveHostName(const char *hostName);
 
 /* As RemoveHostName; a null or empty name means the bare computer name. */
 int NETPREP_API RemoveOldHostName(const char *hostName);
 
-/* 1: the text is not a numeric Internet address (a host name; also
- * "255.255.255.255" and a null pointer); 0: it is one. */
+/* 1: the text is a name InsertHostName takes and not a numeric Internet
+ * address (a host name; also "255.255.255.255"); null and "" give 1 on
+ * every system, since they stand for the default host name.
+ * 0: it is a numeric address, or a name the editing exports refuse (a byte
+ * below 0x20 or 0x7F, blanks alone, over 500 characters). */
 int NETPREP_API CheckValidHostname(const char *text);
 
 /* ---- Network probes ------------------------------------------------------ */

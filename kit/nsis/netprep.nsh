@@ -155,7 +155,8 @@
 !define NetprepRemoveHostName "!insertmacro _NetprepCallText RemoveHostName"
 ; ${NetprepRemoveOldHostName} NAME RESULT   ("": the bare computer name)
 !define NetprepRemoveOldHostName "!insertmacro _NetprepCallText RemoveOldHostName"
-; ${NetprepCheckValidHostname} TEXT RESULT   (1: not a numeric address)
+; ${NetprepCheckValidHostname} TEXT RESULT   (1: a name InsertHostName takes, "" too;
+;                                             0: a numeric address or a refused name)
 !define NetprepCheckValidHostname "!insertmacro _NetprepCallText CheckValidHostname"
 
 ; ---- Network probes ----------------------------------------------------------

@@ -1,16 +1,21 @@
 // CopyFileBack on files of its own in a scratch folder. Built into both test
 // programs: the NT family replaces the destination in one step, Windows 95
-// moves it aside first, and both must give the same outcomes.
+// moves it aside first, and both must give the same outcomes. The half-way
+// failures are made by answering the library's kernel calls in the test
+// program's import table.
 #include "hosts/copy_back.h"
 
+#include "frame/platform_family.h"
+#include "tests/hosts/hosts_fixture.h"
+#include "tests/hosts/kernel_calls.h"
 #include "tests/support/file_faults.h"
 #include "tests/support/files.h"
-#include "tests/hosts/hosts_fixture.h"
 
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,36 +40,50 @@ struct CopyCase {
     std::optional<std::string> source;
     std::optional<std::string> destination;
     DWORD destinationAttributes;  // 0: as created
+    std::optional<std::string> aside;  // a file that has the aside name already
     int result;
 };
+
+std::optional<std::string> BytesOf(const std::string& path)
+{
+    bool exists = false;
+    const std::string bytes = test::ReadFileBytes(path, &exists);
+    return exists ? std::optional<std::string>(bytes) : kNoFile;
+}
 
 TEST(CopyFileBack, DestinationHoldsTheSourceOrWhatItHeldBefore)
 {
     const std::string folder = test::ScratchDirectory("CopyFileBack");
     const std::string source = folder + "\\source.tmp";
     const std::string destination = folder + "\\target";
+    const std::string aside = folder + "\\ASIDE.TMP";
     const CopyCase kCases[] = {
-        {"TwoBlocksByteForByte", BinaryBytes(), "old", 0, 1},
-        {"EmptySourceEmptiesTheDestination", "", "old", 0, 1},
-        {"MissingDestinationIsCreated", "new", kNoFile, 0, 1},
-        {"MissingSourceChangesNothing", kNoFile, "old", 0, 0},
-        {"ReadOnlyDestinationIsLeftAlone", "new", "old", FILE_ATTRIBUTE_READONLY, 0},
+        {"TwoBlocksByteForByte", BinaryBytes(), "old", 0, kNoFile, 1},
+        {"EmptySourceEmptiesTheDestination", "", "old", 0, kNoFile, 1},
+        {"MissingDestinationIsCreated", "new", kNoFile, 0, kNoFile, 1},
+        {"MissingSourceChangesNothing", kNoFile, "old", 0, kNoFile, 0},
+        {"ReadOnlyDestinationIsLeftAlone", "new", "old", FILE_ATTRIBUTE_READONLY, kNoFile, 0},
         {"HiddenSystemDestinationKeepsItsAttributes", "new", "old",
-         FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM, 1},
+         FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM, kNoFile, 1},
+        // It may be the only copy of a file an earlier call moved aside.
+        {"FileUnderTheAsideNameIsNeverOverwritten", "new", "old", 0, "kept", 0},
     };
     for (const CopyCase& entry : kCases) {
         SCOPED_TRACE(entry.name);
         test::RemoveFile(source);
         test::RemoveFile(destination);
+        test::RemoveFile(aside);
         if (entry.source)
             test::WriteFileBytes(source, *entry.source);
+        if (entry.aside)
+            test::WriteFileBytes(aside, *entry.aside);
         if (entry.destination)
             test::WriteFileBytes(destination, *entry.destination);
         if (entry.destinationAttributes != 0) {
             ASSERT_TRUE(SetFileAttributesA(destination.c_str(), entry.destinationAttributes));
         }
 
-        EXPECT_EQ(CopyFileBack(source.c_str(), destination.c_str()), entry.result);
+        EXPECT_EQ(CopyFileBack(source.c_str(), destination.c_str(), aside.c_str()), entry.result);
 
         bool exists = false;
         const std::string after = test::ReadFileBytes(destination, &exists);
@@ -81,10 +100,12 @@ TEST(CopyFileBack, DestinationHoldsTheSourceOrWhatItHeldBefore)
         const std::string sourceAfter = test::ReadFileBytes(source, &sourceLeft);
         EXPECT_EQ(sourceLeft ? std::optional<std::string>(sourceAfter) : kNoFile,
                   entry.result == 1 ? kNoFile : entry.source);
+        EXPECT_EQ(BytesOf(aside), entry.aside);
         EXPECT_EQ(test::SideFilesIn(folder), std::vector<std::string>{});
     }
     test::RemoveFile(source);
     test::RemoveFile(destination);
+    test::RemoveFile(aside);
 }
 
 TEST(CopyFileBack, SamePathInOtherCaseTouchesNothing)
@@ -95,7 +116,8 @@ TEST(CopyFileBack, SamePathInOtherCaseTouchesNothing)
     // Read-only, so that any attempt to write it would fail the call.
     ASSERT_TRUE(SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY));
 
-    EXPECT_EQ(CopyFileBack(path.c_str(), (folder + "\\HOSTS.tmp").c_str()), 1);
+    EXPECT_EQ(CopyFileBack(path.c_str(), (folder + "\\HOSTS.tmp").c_str(), (folder + "\\ASIDE.TMP").c_str()),
+              1);
 
     EXPECT_EQ(test::ReadFileBytes(path), "kept");
     EXPECT_EQ(test::SideFilesIn(folder), std::vector<std::string>{});
@@ -107,6 +129,7 @@ TEST(CopyFileBack, DestinationThatCannotBeReplacedKeepsBothFiles)
     const std::string folder = test::ScratchDirectory("CopyFileBackImmutable");
     const std::string source = folder + "\\source.tmp";
     const std::string destination = folder + "\\target";
+    const std::string aside = folder + "\\ASIDE.TMP";
     test::WriteFileBytes(source, "new");
     test::WriteFileBytes(destination, "old");
     {
@@ -115,14 +138,117 @@ TEST(CopyFileBack, DestinationThatCannotBeReplacedKeepsBothFiles)
         if (!immutable.ok())
             GTEST_SKIP() << immutable.error();
 
-        EXPECT_EQ(CopyFileBack(source.c_str(), destination.c_str()), 0);
+        EXPECT_EQ(CopyFileBack(source.c_str(), destination.c_str(), aside.c_str()), 0);
     }
     EXPECT_EQ(test::ReadFileBytes(destination), "old");
     EXPECT_EQ(test::ReadFileBytes(source), "new");
     EXPECT_EQ(GetFileAttributesA(source.c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
+    EXPECT_FALSE(test::FileExists(aside));
     EXPECT_EQ(test::SideFilesIn(folder), std::vector<std::string>{});
     test::RemoveFile(source);
     test::RemoveFile(destination);
+}
+
+// The step at which the replacement is refused, as the library's own
+// system calls see it. On Windows 95 the destination goes aside with one
+// MoveFileA and the source takes its name with a second; on the NT family
+// ReplaceFileA does both, and its documented half-way failure
+// (ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) leaves the destination under the
+// backup name.
+enum class Refusal {
+    kNone,
+    kSourceCannotMoveIn,            // the source keeps its name
+    kSourceCannotMoveInNorBack,     // ... and the destination cannot be moved back
+    kReplacementUnmovedBeforeBackup,  // ERROR_UNABLE_TO_MOVE_REPLACEMENT: nothing moved
+};
+
+// Answers the kernel calls of the library linked into this program so that
+// the replacement is refused at `refusal`; the moves that are not refused
+// are made for real.
+void Refuse(test::KernelCalls& calls, Refusal refusal, const std::string& source)
+{
+    const auto& system = calls.system();
+    // The second MoveFileA of the steps, and any that moves the source.
+    calls.moveFile = [&system, refusal, source](LPCSTR from, LPCSTR to) -> BOOL {
+        const bool movesSource = lstrcmpiA(from, source.c_str()) == 0;
+        const bool movesBack = !movesSource && strstr(from, "ASIDE") != nullptr;
+        if ((movesSource && refusal != Refusal::kNone) ||
+            (movesBack && refusal == Refusal::kSourceCannotMoveInNorBack)) {
+            SetLastError(ERROR_ACCESS_DENIED);
+            return FALSE;
+        }
+        return system.moveFile(from, to);
+    };
+    calls.replaceFile = [&system, refusal](LPCSTR replaced, LPCSTR replacement, LPCSTR backup, DWORD flags,
+                                           LPVOID exclude, LPVOID reserved) -> BOOL {
+        switch (refusal) {
+        case Refusal::kNone:
+            return system.replaceFile(replaced, replacement, backup, flags, exclude, reserved);
+        case Refusal::kReplacementUnmovedBeforeBackup:
+            SetLastError(ERROR_UNABLE_TO_MOVE_REPLACEMENT);
+            return FALSE;
+        case Refusal::kSourceCannotMoveIn:
+        case Refusal::kSourceCannotMoveInNorBack:
+            // What Wine's ReplaceFileA does up to its second rename.
+            if (!system.moveFileEx(replaced, backup, MOVEFILE_REPLACE_EXISTING))
+                return FALSE;
+            SetLastError(ERROR_UNABLE_TO_MOVE_REPLACEMENT_2);
+            return FALSE;
+        }
+        return FALSE;
+    };
+}
+
+TEST(CopyFileBack, RefusedHalfWayTheDestinationIsBackOrAsideNeverGone)
+{
+    const std::string folder = test::ScratchDirectory("CopyFileBackHalfWay");
+    const std::string source = folder + "\\source.tmp";
+    const std::string destination = folder + "\\target";
+    const std::string aside = folder + "\\ASIDE.TMP";
+    const struct {
+        const char* name;
+        Refusal refusal;
+        int result;
+        std::optional<std::string> destination;  // after the call
+        std::optional<std::string> aside;
+    } kCases[] = {
+        {"NothingRefused", Refusal::kNone, kCopiedBack, "new", kNoFile},
+        {"SourceCannotMoveInSoTheDestinationMovesBack", Refusal::kSourceCannotMoveIn, kNotCopiedBack,
+         "old", kNoFile},
+        // The one result that does not leave the destination in place: the
+        // caller learns that its former file lies aside, to be put back.
+        {"NeitherMoveSoTheDestinationStaysAside", Refusal::kSourceCannotMoveInNorBack,
+         kDestinationAside, kNoFile, "old"},
+        {"NothingMovedAtAll", Refusal::kReplacementUnmovedBeforeBackup, kNotCopiedBack, "old", kNoFile},
+    };
+    const bool windows95 = IsWindows95Family();
+    for (const auto& entry : kCases) {
+        // Windows 95 has no ReplaceFileA to refuse before it moves anything.
+        if (windows95 && entry.refusal == Refusal::kReplacementUnmovedBeforeBackup)
+            continue;
+        SCOPED_TRACE(entry.name);
+        test::RemoveFile(aside);
+        test::RemoveFile(destination);
+        test::WriteFileBytes(source, "new");
+        test::WriteFileBytes(destination, "old");
+        int result = -2;
+        {
+            test::KernelCalls calls(nullptr);
+            ASSERT_TRUE(calls.ok());
+            Refuse(calls, entry.refusal, source);
+            result = CopyFileBack(source.c_str(), destination.c_str(), aside.c_str());
+            EXPECT_EQ(calls.Count("ReplaceFileA"), windows95 ? 0 : 1);
+        }
+        EXPECT_EQ(result, entry.result);
+        EXPECT_EQ(BytesOf(destination), entry.destination);
+        EXPECT_EQ(BytesOf(aside), entry.aside);
+        // The source is the caller's only copy of its bytes until it has
+        // taken the destination's name.
+        EXPECT_EQ(BytesOf(source), result == kCopiedBack ? kNoFile : std::optional<std::string>("new"));
+    }
+    test::RemoveFile(source);
+    test::RemoveFile(destination);
+    test::RemoveFile(aside);
 }
 
 }  // namespace

@@ -123,9 +123,10 @@ std::vector<EditCase> EditCases()
          RemoveHostName, "server", blockLongComment, 1},
         {"LoneCarriageReturnsStay", "a\rb\r\n127.0.0.1 server\r\n", RemoveHostName, "server",
          "a\rb\r\n", 1},
-        // The text rules end a file at 0x1A; what follows it is not kept.
-        {"EndOfFileMarkEndsTheText", "# a\r\n\x1A# b\r\n", RemoveHostName, "server",
-         "# a\r\n", 0},
+        // The text rules end a file at 0x1A; what follows it is not text,
+        // but it is kept as it is.
+        {"EndOfFileMarkEndsTheTextAndTheRestIsKept", "# a\n\x1A# b\n127.0.0.1 server\r\n",
+         RemoveHostName, "server", "# a\r\n\x1A# b\n127.0.0.1 server\r\n", 0},
         {"RemoveDropsALoopbackLineIndentedBy503Blanks", indented503 + "# after\n",
          RemoveHostName, "server", "# after\r\n", 1},
         {"InsertDropsALoopbackLineIndentedBy503Blanks", indented503, InsertHostName, "server",
@@ -235,6 +236,10 @@ TEST(HostsEdit, CheckValidHostnameTellsNamesFromNumericAddresses)
         // The broadcast address converts to the failure value itself.
         {"255.255.255.255", 1},
         {nullptr, 1},
+        // The default host name, on every system.
+        {"", 1},
+        // A name InsertHostName refuses.
+        {"gw\n6.6.6.6 bank.example", 0},
     };
     for (const auto& entry : kCases) {
         SCOPED_TRACE(entry.text != nullptr ? entry.text : "(null)");

@@ -1,16 +1,25 @@
-// A second installer for the two-process test: loads the netprep.dll it is
-// given, as an installation script does, waits for the start signal
-// and makes a series of hosts file edits on names of its own, writing each
-// call and its result to a log:
+// A second installer for the two-process tests: loads the netprep.dll it
+// is given, as an installation script does, and edits the hosts file.
 //
 //   hosts-editor <tag> <edits> <log path> <start event name> <netprep.dll path>
 //
-// Names are "edit-<tag>-NNN"; which name each edit takes, and whether it
-// inserts or removes it, follows from the tag, so a run can be repeated.
+// waits for the start signal and makes a series of edits on names of its
+// own, writing each call and its result to a log. Names are
+// "edit-<tag>-NNN"; which name each edit takes, and whether it inserts or
+// removes it, follows from the tag, so a run can be repeated.
+//
+//   hosts-editor --until-ended <progress mapping name> <started event name> <netprep.dll path>
+//
+// removes and inserts kEndlessEditorName by turns until it is ended,
+// reporting in the shared EditorProgress; it signals the event as its
+// first edit begins.
+#include "tests/hosts/editor_progress.h"
+
 #include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -20,12 +29,50 @@ using Export = int(__cdecl*)(const char*);
 constexpr unsigned kNamesPerEditor = 40;
 constexpr DWORD kStartTimeoutMs = 60000;
 
+// Never returns while the DLL answers; a failure to set up gives 3.
+int EditUntilEnded(const char* progressName, const char* startedName, const char* dllPath)
+{
+    using netprep::test::EditorProgress;
+    HANDLE mapping = OpenFileMappingA(FILE_MAP_WRITE, FALSE, progressName);
+    auto* progress = mapping != nullptr ? static_cast<EditorProgress*>(MapViewOfFile(
+                                              mapping, FILE_MAP_WRITE, 0, 0, sizeof(EditorProgress)))
+                                        : nullptr;
+    HANDLE started = OpenEventA(EVENT_MODIFY_STATE, FALSE, startedName);
+    HMODULE dll = LoadLibraryA(dllPath);
+    const auto insert =
+        dll != nullptr ? reinterpret_cast<Export>(GetProcAddress(dll, "InsertHostName")) : nullptr;
+    const auto remove =
+        dll != nullptr ? reinterpret_cast<Export>(GetProcAddress(dll, "RemoveHostName")) : nullptr;
+    if (progress == nullptr || started == nullptr || insert == nullptr || remove == nullptr)
+        return 3;
+    for (unsigned i = 0;; ++i) {
+        InterlockedExchange(&progress->editing, 1);
+        if (i == 0) {
+            LARGE_INTEGER now;
+            QueryPerformanceCounter(&now);
+            progress->firstEditBegan = now.QuadPart;
+            SetEvent(started);
+        }
+        // The name is on top when the editor starts: every call answers 1.
+        const int result = i % 2 == 0 ? remove(netprep::test::kEndlessEditorName)
+                                      : insert(netprep::test::kEndlessEditorName);
+        InterlockedExchange(&progress->editing, 0);
+        if (result != 1)
+            InterlockedIncrement(&progress->editsFailed);
+        InterlockedIncrement(&progress->editsDone);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 5 && strcmp(argv[1], "--until-ended") == 0)
+        return EditUntilEnded(argv[2], argv[3], argv[4]);
     if (argc != 6) {
-        fprintf(stderr, "usage: hosts-editor <tag> <edits> <log path> <start event name> <netprep.dll path>\n");
+        fprintf(stderr, "usage: hosts-editor <tag> <edits> <log path> <start event name> <netprep.dll path>\n"
+                        "       hosts-editor --until-ended <progress mapping name> <started event name> "
+                        "<netprep.dll path>\n");
         return 2;
     }
     const std::string tag = argv[1];

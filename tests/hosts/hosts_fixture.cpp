@@ -35,6 +35,7 @@ std::string HostsFolder()
 
 std::string HostsPath() { return HostsFolder() + "\\HOSTS"; }
 std::string TempHostsPath() { return HostsFolder() + "\\HOSTSTMP.TMP"; }
+std::string AsideHostsPath() { return HostsFolder() + "\\HOSTSOLD.TMP"; }
 
 std::optional<std::string> HostsText()
 {
@@ -55,14 +56,16 @@ void SetHostsText(const std::optional<std::string>& text)
 std::vector<std::string> SideFilesIn(const std::string& folder)
 {
     std::vector<std::string> names;
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((folder + "\\hst*.tmp").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE)
-        return names;
-    do
-        names.push_back(found.cFileName);
-    while (FindNextFileA(search, &found));
-    FindClose(search);
+    for (const char* pattern : {"\\HOSTSOLD.TMP", "\\hst*.tmp"}) {
+        WIN32_FIND_DATAA found;
+        HANDLE search = FindFirstFileA((folder + pattern).c_str(), &found);
+        if (search == INVALID_HANDLE_VALUE)
+            continue;
+        do
+            names.push_back(found.cFileName);
+        while (FindNextFileA(search, &found));
+        FindClose(search);
+    }
     return names;
 }
 

@@ -9,10 +9,12 @@
 
 namespace netprep::test {
 
-// The hosts file, the temporary hosts file and their folder (no trailing
+// The hosts file, the temporary hosts file, the name the hosts file goes
+// aside under while an edit replaces it, and their folder (no trailing
 // backslash) for the running program's family.
 std::string HostsPath();
 std::string TempHostsPath();
+std::string AsideHostsPath();
 std::string HostsFolder();
 
 // The hosts file's bytes; nullopt when there is no hosts file.
@@ -21,7 +23,9 @@ std::optional<std::string> HostsText();
 // removes it.
 void SetHostsText(const std::optional<std::string>& text);
 
-// The side files ("hst*.tmp") that the copy-back may have left in `folder`.
+// The side files an edit may leave in `folder`: the aside file
+// ("HOSTSOLD.TMP") and former hosts files kept under a unique name
+// ("hst*.tmp").
 std::vector<std::string> SideFilesIn(const std::string& folder);
 
 // What GetComputerNameA gives.

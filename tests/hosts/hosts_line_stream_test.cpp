@@ -67,12 +67,15 @@ TEST(HostsLines, LineReadAloneAmongUnchangedLinesAtEveryPlaceInAWord)
     const struct {
         const char* name;
         std::string line;
-        std::string copied;  // what the line becomes; nothing follows a 0x1A
+        std::string copied;  // what the line becomes
         bool dropped;
     } kCases[] = {
         {"BareLineFeedGetsItsCr", "# bare\n", "# bare\r\n", false},
         {"LoneCrBeforeCrLfIsText", "# cr\r\r\n", "# cr\r\r\n", false},
-        {"EndOfFileMarkEndsTheText", "# cut\x1A rest\r\n", "# cut", false},
+        // The text ends there; the rest of the file follows as it is, and
+        // nothing in it is judged.
+        {"EndOfFileMarkEndsTheText", "# cut\x1A" "127.0.0.1 server\n", "# cut\x1A" "127.0.0.1 server\n",
+         false},
         {"NameIsDropped", "127.0.0.1 server\r\n", "", true},
         {"NameInOtherCaseIsDropped", "127.0.0.1\tSERVER\r\n", "", true},
         {"NameOnABareLineFeedLineIsDropped", "127.0.0.1 server\n", "", true},
@@ -88,7 +91,6 @@ TEST(HostsLines, LineReadAloneAmongUnchangedLinesAtEveryPlaceInAWord)
                 SCOPED_TRACE(std::string(entry.name) + ", shifted by " + std::to_string(shift) +
                              (sse2 ? ", SSE2 allowed" : ""));
                 const std::string pad = "#" + std::string(shift, 'p') + "\r\n";
-                const std::string tail = entry.line.find('\x1A') == std::string::npos ? after : "";
                 test::WriteFileBytes(folder + "\\in", before + pad + entry.line + after);
                 FILE* from = fopen((folder + "\\in").c_str(), "rb");
                 FILE* to = fopen((folder + "\\out").c_str(), "wb");
@@ -100,12 +102,62 @@ TEST(HostsLines, LineReadAloneAmongUnchangedLinesAtEveryPlaceInAWord)
 
                 fclose(from);
                 fclose(to);
-                EXPECT_EQ(test::ReadFileBytes(folder + "\\out"), before + pad + entry.copied + tail);
+                EXPECT_EQ(test::ReadFileBytes(folder + "\\out"), before + pad + entry.copied + after);
                 EXPECT_EQ(dropped, entry.dropped);
             }
         }
     }
     AllowSse2Scans(false);
+}
+
+TEST(HostsLines, RewriteIsToldFromAFileThatLostLines)
+{
+    // What the repair of an interrupted replacement asks before it deletes
+    // the former hosts file: is the file in place what one edit made of it?
+    const std::string longLine = "# " + std::string(kHostsReadBlockSize + 10, 'l') + "\r\n";
+    const struct {
+        const char* name;
+        std::string older;
+        std::string newer;
+        RewriteCheck result;
+    } kCases[] = {
+        {"SameBytes", "a\r\nb\r\n", "a\r\nb\r\n", RewriteCheck::kRewrite},
+        {"EmptyFiles", "", "", RewriteCheck::kRewrite},
+        {"BareLineFeedsWrittenAsCrLf", "a\nb\n", "a\r\nb\r\n", RewriteCheck::kRewrite},
+        {"LoopbackLinePutFirst", "a\r\n", "127.0.0.1\tgw\r\na\r\n", RewriteCheck::kRewrite},
+        {"LoopbackLinesLeftOut", "127.0.0.1 gw\r\na\r\n  127.0.0.1 x\r\n", "a\r\n", RewriteCheck::kRewrite},
+        {"OneOfTwoEqualLoopbackLinesLeftOut", "127.0.0.1 x\r\n127.0.0.1 x\r\n#a\r\n",
+         "127.0.0.1 x\r\n#a\r\n", RewriteCheck::kRewrite},
+        {"InsertedOverAnOldLineForTheName", "127.0.0.1 gw\r\n#a\r\n", "127.0.0.1\tgw\r\n#a\r\n",
+         RewriteCheck::kRewrite},
+        {"LastLineWithoutLineEnd", "a\r\nb", "a\r\nb", RewriteCheck::kRewrite},
+        {"MarkAndWhatFollowsItKept", "a\n\x1Az\n", "a\r\n\x1Az\n", RewriteCheck::kRewrite},
+        {"OrdinaryLineLeftOut", "a\r\nb\r\n", "a\r\n", RewriteCheck::kNotARewrite},
+        {"LinesInAnotherOrder", "a\r\nb\r\n", "b\r\na\r\n", RewriteCheck::kNotARewrite},
+        {"LoopbackLineAddedNotFirst", "a\r\n", "a\r\n127.0.0.1\tgw\r\n", RewriteCheck::kNotARewrite},
+        {"OrdinaryLineAddedFirst", "a\r\n", "# b\r\na\r\n", RewriteCheck::kNotARewrite},
+        {"TwoLinesAddedFirst", "a\r\n", "127.0.0.1\tx\r\n127.0.0.1\ty\r\na\r\n",
+         RewriteCheck::kNotARewrite},
+        {"LineEndAddedToTheLastLine", "a\r\nb", "a\r\nb\r\n", RewriteCheck::kNotARewrite},
+        {"WhatFollowsTheMarkChanged", "a\r\n\x1Az", "a\r\n\x1Ay", RewriteCheck::kNotARewrite},
+        {"WhatFollowsTheMarkLost", "a\r\n\x1Az", "a\r\n", RewriteCheck::kNotARewrite},
+        // Not compared, so never taken for a rewrite.
+        {"LineLongerThanAReadBlock", longLine, longLine, RewriteCheck::kNotARewrite},
+    };
+    const std::string folder = test::ScratchDirectory("RewriteIsToldFromAFileThatLostLines");
+    for (const auto& entry : kCases) {
+        SCOPED_TRACE(entry.name);
+        test::WriteFileBytes(folder + "\\older", entry.older);
+        test::WriteFileBytes(folder + "\\newer", entry.newer);
+        FILE* older = fopen((folder + "\\older").c_str(), "rb");
+        FILE* newer = fopen((folder + "\\newer").c_str(), "rb");
+        ASSERT_TRUE(older != nullptr && newer != nullptr);
+
+        EXPECT_EQ(CheckRewriteOf(older, newer), entry.result);
+
+        fclose(older);
+        fclose(newer);
+    }
 }
 
 TEST(HostsLines, StreamThatCannotSeekIsRefusedBeforeAnythingIsWritten)

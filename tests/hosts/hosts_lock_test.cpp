@@ -1,11 +1,15 @@
 // The hosts file lock against a holder in the same process: a thread of the
 // test holds it, as another installer would, and lets go or dies holding
-// it. Built into both test programs, whose families name the lock apart.
+// it; and the lock's own system calls refused, as another account's mutex
+// or a system without the global namespace refuses them, through the
+// finished DLL's imports. Built into both test programs, whose families
+// name the lock apart.
 #include "frame/handles.h"
 #include "frame/platform_family.h"
 #include "hosts/hosts_edit.h"
 #include "hosts/hosts_lock.h"
 #include "tests/hosts/hosts_fixture.h"
+#include "tests/hosts/kernel_calls.h"
 #include "tests/support/files.h"
 #include "tests/support/netprep_dll.h"
 
@@ -116,6 +120,105 @@ TEST(HostsLock, LockLeftByAnInstallerThatDiedIsTakenOver)
         EXPECT_EQ(remove("server"), 1);
         EXPECT_LT(GetTickCount() - begin, 5000u) << "the edits waited for a lock nobody holds";
         EXPECT_EQ(test::HostsText(), "127.0.0.1\tnetmeld-gw\r\n127.0.0.1 localhost\r\n# kept\r\n");
+    }
+}
+
+DWORD WINAPI ReleaseAfterAShortWait(void* holder)
+{
+    Sleep(kShortWaitMs);
+    static_cast<LockHolder*>(holder)->Release();
+    return 0;
+}
+
+const char* OwnLockName() { return IsWindows95Family() ? kHostsLockName : kHostsLockGlobalName; }
+
+TEST(HostsLock, ExistingLockOfAnotherAccountIsOpenedToWaitAndReleaseOnly)
+{
+    const test::NetprepDll dll;
+    ASSERT_TRUE(dll.loaded()) << dll.error();
+    const auto insert = dll.Export<Export>("InsertHostName");
+    ASSERT_NE(insert, nullptr);
+    test::SavedHostsFile saved;
+    test::SetHostsText(kBefore);
+    // Held by a thread of the test, as another installer would hold it.
+    LockHolder holder(false);
+    ASSERT_TRUE(holder.ok());
+    test::KernelCalls calls(dll.get());
+    ASSERT_TRUE(calls.ok());
+    // The mutex grants this account less than full access.
+    calls.createMutex = [](LPSECURITY_ATTRIBUTES, BOOL, LPCSTR) -> HANDLE {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return nullptr;
+    };
+    // It waits its turn rather than give up at once.
+    HANDLE releaser = CreateThread(nullptr, 0, ReleaseAfterAShortWait, &holder, 0, nullptr);
+    ASSERT_NE(releaser, nullptr);
+
+    EXPECT_EQ(insert("netmeld-gw"), 1);
+
+    WaitForSingleObject(releaser, 10000);
+    CloseHandle(releaser);
+    const std::string access = "100001";  // SYNCHRONIZE | MUTEX_MODIFY_STATE
+    EXPECT_EQ(calls.CallsTo("OpenMutexA"), std::vector<std::string>{"OpenMutexA " + access + " " + OwnLockName()});
+    EXPECT_EQ(test::HostsText(), "127.0.0.1\tnetmeld-gw\r\n" + kBefore);
+}
+
+TEST(HostsLock, SessionNameOnlyWhereTheSystemHasNoGlobalNamespace)
+{
+    const test::NetprepDll dll;
+    ASSERT_TRUE(dll.loaded()) << dll.error();
+    const auto insert = dll.Export<Export>("InsertHostName");
+    ASSERT_NE(insert, nullptr);
+    const bool windows95 = IsWindows95Family();
+    const std::string global = std::string("CreateMutexA ") + kHostsLockGlobalName;
+    const std::string plain = std::string("CreateMutexA ") + kHostsLockName;
+    const struct {
+        const char* name;
+        DWORD error;            // what creating the global name answers
+        bool openRefusedToo;    // after ERROR_ACCESS_DENIED
+        int result;
+        std::vector<std::string> tried;  // on the NT family
+    } kCases[] = {
+        // What Windows NT 4.0 answers: its one namespace serves the machine.
+        {"PathNotFound", ERROR_PATH_NOT_FOUND, false, 1, {global, plain}},
+        {"BadPathName", ERROR_BAD_PATHNAME, false, 1, {global, plain}},
+        // Anything else means a lock that installers in other sessions
+        // use: going on without it, or with another, would not be safe.
+        {"InvalidName", ERROR_INVALID_NAME, false, 0, {global}},
+        {"NoMemory", ERROR_NOT_ENOUGH_MEMORY, false, 0, {global}},
+        {"InvalidHandle", ERROR_INVALID_HANDLE, false, 0, {global}},
+        {"AccessDeniedAndOpenRefused", ERROR_ACCESS_DENIED, true, 0, {global}},
+    };
+    test::SavedHostsFile saved;
+    for (const auto& entry : kCases) {
+        SCOPED_TRACE(entry.name);
+        test::SetHostsText(kBefore);
+        int result = -1;
+        test::KernelCalls calls(dll.get());
+        ASSERT_TRUE(calls.ok());
+        // Only the name the family tries first is refused.
+        const std::string refused = windows95 ? kHostsLockName : kHostsLockGlobalName;
+        calls.createMutex = [&calls, &refused, &entry](LPSECURITY_ATTRIBUTES security, BOOL owned,
+                                                       LPCSTR name) -> HANDLE {
+            if (refused != name)
+                return calls.system().createMutex(security, owned, name);
+            SetLastError(entry.error);
+            return nullptr;
+        };
+        calls.openMutex = [&calls, &entry](DWORD access, BOOL inherit, LPCSTR name) -> HANDLE {
+            if (!entry.openRefusedToo)
+                return calls.system().openMutex(access, inherit, name);
+            SetLastError(ERROR_ACCESS_DENIED);
+            return nullptr;
+        };
+
+        result = insert("netmeld-gw");
+
+        // Windows 95 has one name only: any refusal of it stops the edit.
+        EXPECT_EQ(result, windows95 ? 0 : entry.result);
+        EXPECT_EQ(calls.CallsTo("CreateMutexA"), windows95 ? std::vector<std::string>{plain} : entry.tried);
+        EXPECT_EQ(test::HostsText(), result == 1 ? "127.0.0.1\tnetmeld-gw\r\n" + kBefore : kBefore);
+        EXPECT_FALSE(test::FileExists(test::TempHostsPath()));
     }
 }
 

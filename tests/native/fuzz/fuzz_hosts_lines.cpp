@@ -1,7 +1,8 @@
 // The hosts line copy against a small model of the text rules, written from
 // the rules and not from the code:
 // - the text ends at its first 0x1A; a CR LF pair reads as LF; every other
-//   byte, a zero byte or a lone CR included, is text;
+//   byte, a zero byte or a lone CR included, is text; the 0x1A and all after
+//   it are written after the text, unchanged;
 // - a line runs to and includes its LF (the last may lack one); a loopback
 //   line is one whose first character that is not blank (space, tab, VT,
 //   FF, CR) begins "127.0.0.1", however far into the line that is; it
@@ -13,6 +14,10 @@
 // Long lines are read in 511-character pieces, so a line's start or a
 // mention may straddle a piece boundary; the model does not know of pieces
 // at all, which is the point.
+//
+// What the copy writes is then checked as the repair of an interrupted
+// replace sees it: the rewrite of the file is recognised as one, and the
+// same rewrite short of one line that is not a loopback line is not.
 //
 // Input: byte 0 flags a first line (bit 0) and a run of short comment lines
 // put before the rest (bit 1), which ends 8 × (byte 0 >> 2) bytes short of
@@ -53,6 +58,20 @@ std::string ApplyReadRules(const std::string& file)
         if (!(file[i] == '\r' && i + 1 < file.size() && file[i + 1] == '\n'))
             text.push_back(file[i]);
     return text;
+}
+
+std::string AfterMark(const std::string& file)
+{
+    const size_t mark = file.find('\x1A');
+    return mark == std::string::npos ? std::string() : file.substr(mark);
+}
+
+bool IsLoopbackLine(const std::string& line)
+{
+    size_t start = 0;
+    while (start < line.size() && IsBlank(line[start]))
+        ++start;
+    return start < line.size() && line[start] != '\n' && EqualFolded(line, start, kLoopback);
 }
 
 std::string WithCrLf(const std::string& text)
@@ -96,6 +115,10 @@ std::string CommentLines(size_t cb)
 struct Expected {
     std::string written;
     bool dropped = false;
+    // The same without its last kept line that is not a loopback line.
+    std::string shortOfALine;
+    bool hasSuchALine = false;
+    size_t longestLine = 0;
 };
 
 Expected Model(const std::string& file, const char* firstLine, const std::string& name)
@@ -104,15 +127,30 @@ Expected Model(const std::string& file, const char* firstLine, const std::string
     if (firstLine != nullptr)
         expected.written = WithCrLf(firstLine);
     const std::string text = ApplyReadRules(file);
+    size_t lastOtherLine = std::string::npos;
+    size_t cbLastOtherLine = 0;
     for (size_t begin = 0; begin < text.size();) {
         size_t end = text.find('\n', begin);
         end = end == std::string::npos ? text.size() : end + 1;
         const std::string line = text.substr(begin, end - begin);
-        if (DropsLine(line, name))
+        if (line.size() > expected.longestLine)
+            expected.longestLine = line.size();
+        if (DropsLine(line, name)) {
             expected.dropped = true;
-        else
+        } else {
+            if (!IsLoopbackLine(line)) {
+                lastOtherLine = expected.written.size();
+                cbLastOtherLine = WithCrLf(line).size();
+            }
             expected.written += WithCrLf(line);
+        }
         begin = end;
+    }
+    expected.written += AfterMark(file);
+    if (lastOtherLine != std::string::npos) {
+        expected.hasSuchALine = true;
+        expected.shortOfALine = expected.written;
+        expected.shortOfALine.erase(lastOtherLine, cbLastOtherLine);
     }
     return expected;
 }
@@ -144,6 +182,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FUZZ_REQUIRE(copy.dropped == expected.dropped,
                  "a line is reported dropped exactly when a loopback line mentions the name");
     FUZZ_REQUIRE(copy.written == expected.written,
-                 "the lines that stay are written whole, LF as CR LF");
+                 "the lines that stay are written whole, LF as CR LF, then all from a 0x1A on");
+    // Lines longer than a read block are not compared; the check then says
+    // no, which the repair takes as the safe answer. A first line holding
+    // a control byte (a 0x1A ends the text there) is one no export writes:
+    // they refuse such names.
+    bool nameTaken = true;
+    for (const char c : name)
+        nameTaken = nameTaken && static_cast<unsigned char>(c) >= 0x20 && c != '\x7F';
+    if (expected.longestLine + 2 < netprep::fuzz::HostsReadBlockSize() && (!withFirstLine || nameTaken)) {
+        FUZZ_REQUIRE(netprep::fuzz::IsRewriteOf(file, copy.written) == 1,
+                     "a rewrite is recognised as the rewrite of the file it was made from");
+        FUZZ_REQUIRE(!expected.hasSuchALine ||
+                         netprep::fuzz::IsRewriteOf(file, expected.shortOfALine) == 0,
+                     "a rewrite short of a line that is not a loopback line is no rewrite");
+    }
     return 0;
 }

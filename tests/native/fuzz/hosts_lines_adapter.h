@@ -18,6 +18,10 @@ struct LineCopy {
 // `name`.
 LineCopy CopyHostsText(const std::string& text, const char* firstLine, const char* name);
 
+// Whether `newer` is what one edit of `older` writes, as the hosts code
+// judges it: 1 yes, 0 no, -1 cannot tell.
+int IsRewriteOf(const std::string& older, const std::string& newer);
+
 // How many bytes the line copy reads at a time.
 size_t HostsReadBlockSize();
 

@@ -1,0 +1,87 @@
+#include "hosts/hosts_repair.h"
+
+#include "frame/handles.h"
+#include "hosts/hosts_lines.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace netprep {
+
+namespace {
+
+// The folder part of `path`, backslash included, in `folder` (MAX_PATH
+// bytes). False when there is none or it does not fit.
+bool FolderOf(const char* path, char* folder)
+{
+    const char* separator = nullptr;
+    for (const char* c = path; *c != '\0'; ++c)
+        if (*c == '\\')
+            separator = c;
+    if (separator == nullptr)
+        return false;
+    const size_t cchFolder = static_cast<size_t>(separator - path) + 1;
+    if (cchFolder >= MAX_PATH)
+        return false;
+    memcpy(folder, path, cchFolder);
+    folder[cchFolder] = '\0';
+    return true;
+}
+
+RewriteCheck CheckFileRewriteOf(const char* older, const char* newer)
+{
+    UniqueStream olderStream(fopen(older, "rb"));
+    UniqueStream newerStream(fopen(newer, "rb"));
+    if (!olderStream || !newerStream)
+        return RewriteCheck::kCannotTell;
+    return CheckRewriteOf(olderStream.get(), newerStream.get());
+}
+
+// The aside file is the former hosts file: deleted, whatever attributes
+// the hosts file gave it.
+bool DeleteAside(const char* aside)
+{
+    SetFileAttributesA(aside, FILE_ATTRIBUTE_NORMAL);
+    return DeleteFileA(aside) != FALSE;
+}
+
+// Frees the aside name without deleting what it holds.
+bool KeepAsideUnderUniqueName(const char* hosts, const char* aside)
+{
+    char folder[MAX_PATH];
+    char kept[MAX_PATH];
+    if (!FolderOf(hosts, folder) || GetTempFileNameA(folder, kKeptAsidePrefix, 0, kept) == 0)
+        return false;
+    // The name is reserved by an empty file; MoveFileA wants it free.
+    DeleteFileA(kept);
+    return MoveFileA(aside, kept) != FALSE;
+}
+
+}  // namespace
+
+bool RepairInterruptedReplace(const char* hosts, const char* aside)
+{
+    const DWORD asideAttributes = GetFileAttributesA(aside);
+    if (asideAttributes == INVALID_FILE_ATTRIBUTES)
+        return GetLastError() == ERROR_FILE_NOT_FOUND;
+    if ((asideAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        return false;
+    if (GetFileAttributesA(hosts) == INVALID_FILE_ATTRIBUTES) {
+        if (GetLastError() != ERROR_FILE_NOT_FOUND)
+            return false;
+        return MoveFileA(aside, hosts) != FALSE;
+    }
+    switch (CheckFileRewriteOf(aside, hosts)) {
+    case RewriteCheck::kRewrite:
+        return DeleteAside(aside);
+    case RewriteCheck::kNotARewrite:
+        return KeepAsideUnderUniqueName(hosts, aside);
+    case RewriteCheck::kCannotTell:
+        break;
+    }
+    return false;
+}
+
+}  // namespace netprep

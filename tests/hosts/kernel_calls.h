@@ -1,0 +1,69 @@
+// The kernel calls behind the hosts file edits, seen one by one and, where
+// a test sets an answer, answered by the test instead of the system. The
+// calls of a loaded netprep.dll are caught in its import table; those of
+// the library linked into the test program in the program's own.
+// ReplaceFileA and MoveFileExA, which the library looks up at run time, are
+// caught through its GetProcAddress.
+//
+// One instance at a time; it puts every import back when it goes.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace netprep::test {
+
+class KernelCalls {
+public:
+    // `module`: a loaded netprep.dll, or null for the test program.
+    explicit KernelCalls(HMODULE module);
+    ~KernelCalls();
+    KernelCalls(const KernelCalls&) = delete;
+    KernelCalls& operator=(const KernelCalls&) = delete;
+
+    // Every call caught, in order: the function, then its names (files by
+    // their last path part, mutexes whole) and, for OpenMutexA, the access
+    // asked for in hex. "MoveFileA HOSTS HOSTSOLD.TMP",
+    // "OpenMutexA 100001 Global\netprep.HostsFileEdit".
+    std::vector<std::string> calls;
+    // How many calls to `function` were caught.
+    int Count(const std::string& function) const;
+    // The calls to `function`, as `calls` shows them.
+    std::vector<std::string> CallsTo(const std::string& function) const;
+
+    // Answers in the system's place when set. An answer may pass the call
+    // on through system().
+    std::function<HANDLE(LPSECURITY_ATTRIBUTES, BOOL, LPCSTR)> createMutex;
+    std::function<HANDLE(DWORD, BOOL, LPCSTR)> openMutex;
+    std::function<HANDLE(LPCSTR, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD, DWORD, HANDLE)> createFile;
+    std::function<BOOL(LPCSTR, LPCSTR)> moveFile;
+    std::function<BOOL(LPCSTR, LPCSTR, LPCSTR, DWORD, LPVOID, LPVOID)> replaceFile;
+    // GetProcAddress finds no ReplaceFileA, as on Windows NT 4.0.
+    bool withoutReplaceFile = false;
+
+    // The system's own functions.
+    struct System {
+        decltype(&CreateMutexA) createMutex = nullptr;
+        decltype(&OpenMutexA) openMutex = nullptr;
+        decltype(&CreateFileA) createFile = nullptr;
+        decltype(&MoveFileA) moveFile = nullptr;
+        decltype(&SetFileAttributesA) setFileAttributes = nullptr;
+        decltype(&GetProcAddress) getProcAddress = nullptr;
+        BOOL(WINAPI* replaceFile)(LPCSTR, LPCSTR, LPCSTR, DWORD, LPVOID, LPVOID) = nullptr;
+        BOOL(WINAPI* moveFileEx)(LPCSTR, LPCSTR, DWORD) = nullptr;
+    };
+    const System& system() const { return system_; }
+
+    // Whether every import the calls go through was there to patch.
+    bool ok() const { return ok_; }
+
+private:
+    HMODULE module_;
+    System system_;
+    bool ok_ = false;
+};
+
+}  // namespace netprep::test
