@@ -225,11 +225,11 @@ int main(int argc, char** argv)
     printf("%d lines, %.1f MB, median of %d rounds:\n", lines,
            static_cast<double>(FileSize(generated)) / 1e6, rounds);
     printf("  durable copy (floor)     %8.1f ms  CopyFileA + FlushFileBuffers\n", durable);
-    printf("  InsertHostName           %8.1f ms  %5.2f x floor (target 2.0)\n", insertTime,
+    printf("  InsertHostName           %8.1f ms  %5.2f x floor (target 1.2)\n", insertTime,
            insertTime / durable);
-    printf("  RemoveHostName           %8.1f ms  %5.2f x floor (target 2.0)\n", removeTime,
+    printf("  RemoveHostName           %8.1f ms  %5.2f x floor (target 1.2)\n", removeTime,
            removeTime / durable);
-    printf("  plain read + write       %8.1f ms  fread/fwrite, no flush\n", plain);
+    printf("  plain read + write       %8.1f ms  ReadFile/WriteFile, no flush\n", plain);
     printf("  line pass alone          %8.1f ms  %5.2f x plain read + write\n", pass,
            pass / plain);
     printf("  CopyFileA alone          %8.1f ms\n", copy);
