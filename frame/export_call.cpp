@@ -64,10 +64,14 @@ void DescribeErrorCode(DWORD code, char* text, size_t cbText)
 
 ExportCall::ExportCall(const char* exportName) : exportName_(exportName)
 {
-    // The whole cost of the log while NETPREP_LOG is unset.
+    // The whole cost of the log while NETPREP_LOG is unset. The lookup
+    // sets a code of its own when the variable is missing; an export that
+    // leaves the code its own calls set must not find that one.
+    const DWORD codeBefore = GetLastError();
     const DWORD cchPath = GetEnvironmentVariableA(kLogVariable, logPath_, sizeof logPath_);
     logging_ = cchPath > 0 && cchPath < sizeof logPath_;
     arguments_[0] = '\0';
+    SetLastError(codeBefore);
 }
 
 ExportCall::ExportCall(const char* exportName, const char* text) : ExportCall(exportName)

@@ -5,6 +5,7 @@
 // replacement.
 #include <winsock.h>
 
+#include "frame/export_call.h"
 #include "frame/handles.h"
 #include "frame/platform_family.h"
 #include "frame/registry.h"
@@ -226,7 +227,7 @@ int ReportRemoval(const char* name)
 // 0: the hosts file is as it was; the name is longer than 500 characters,
 // the default name cannot be formed, the hosts file exists but cannot be
 // read or replaced, or another edit held the lock for too long.
-int NETPREP_API InsertHostName(const char* hostName)
+static int InsertHostNameUnlogged(const char* hostName)
 {
     char defaultName[netprep::kHostNameBufferSize];
     if (netprep::IsNullOrEmpty(hostName)) {
@@ -244,7 +245,7 @@ int NETPREP_API InsertHostName(const char* hostName)
 // hosts file is as it was: a name longer than 511 characters, a default
 // name that cannot be formed, a hosts file that is missing or cannot be
 // read or replaced, or another edit held the lock for too long.
-int NETPREP_API RemoveHostName(const char* hostName)
+static int RemoveHostNameUnlogged(const char* hostName)
 {
     char defaultName[netprep::kHostNameBufferSize];
     if (netprep::IsNullOrEmpty(hostName)) {
@@ -257,7 +258,7 @@ int NETPREP_API RemoveHostName(const char* hostName)
 
 // As RemoveHostName; the default is the bare computer name, without a
 // domain, and a computer name longer than 15 characters gives 0.
-int NETPREP_API RemoveOldHostName(const char* hostName)
+static int RemoveOldHostNameUnlogged(const char* hostName)
 {
     char computerName[netprep::kOldHostNameBufferSize];
     if (netprep::IsNullOrEmpty(hostName)) {
@@ -271,9 +272,34 @@ int NETPREP_API RemoveOldHostName(const char* hostName)
 // 1: the text is not a numeric Internet address; so is "255.255.255.255",
 // whose value is the one inet_addr gives for failure, and a null pointer.
 // 0: inet_addr converts it.
-int NETPREP_API CheckValidHostname(const char* text)
+static int CheckValidHostnameUnlogged(const char* text)
 {
     if (text == nullptr)
         return 1;
     return inet_addr(text) == INADDR_NONE ? 1 : 0;
+}
+
+// The exports: each call is logged with the code it leaves.
+int NETPREP_API InsertHostName(const char* hostName)
+{
+    netprep::ExportCall call("InsertHostName", hostName);
+    return call.ReturnLeavingCode(InsertHostNameUnlogged(hostName));
+}
+
+int NETPREP_API RemoveHostName(const char* hostName)
+{
+    netprep::ExportCall call("RemoveHostName", hostName);
+    return call.ReturnLeavingCode(RemoveHostNameUnlogged(hostName));
+}
+
+int NETPREP_API RemoveOldHostName(const char* hostName)
+{
+    netprep::ExportCall call("RemoveOldHostName", hostName);
+    return call.ReturnLeavingCode(RemoveOldHostNameUnlogged(hostName));
+}
+
+int NETPREP_API CheckValidHostname(const char* text)
+{
+    netprep::ExportCall call("CheckValidHostname", text);
+    return call.ReturnLeavingCode(CheckValidHostnameUnlogged(text));
 }

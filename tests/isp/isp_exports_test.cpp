@@ -6,6 +6,8 @@
 #include "tests/support/message_boxes.h"
 #include "tests/support/netprep_dll.h"
 #include "tests/support/registry_fixture.h"
+#include "tests/support/support_log.h"
+#include "tests/support/files.h"
 
 #include <gtest/gtest.h>
 
@@ -299,6 +301,63 @@ TEST_F(IspExports, UnattendedModeShowsNoWindow)
                   (test::Outcome{1, ERROR_SUCCESS}));
         EXPECT_TRUE(test::ReadRecord().has_value());
     }
+    test::RemovePhoneBookEntries();
+}
+
+// Whatever path the password takes, the log holds neither it nor its
+// stored form, while it still tells what each call did.
+TEST_F(IspExports, SupportLogNeverHoldsAPassword)
+{
+    DialUpStandIn standIn({"Office"});
+    test::SupportLogFile log(test::ScratchDirectory("SupportLogNeverHoldsAPassword") +
+                             "\\netprep.log");
+    const std::string filePassword = "Zq7-fromTheFile";
+    const std::string typedPassword = "Xw3-typedByHand";
+    const std::string refusedPassword = "refused password";
+    std::vector<std::string> storedForms;
+
+    {
+        test::UnattendedFile file("[Netmeld]\r\nPhoneBookEntry=Office\r\nUsername=al\r\nPassword=" +
+                                  filePassword + "\r\n");
+        ASSERT_EQ(configureIsp_(ScriptWindow()), 1);
+        storedForms.push_back(test::ReadRecord()->netPassword);
+    }
+    {
+        DialogDriver driver(IDC_ENTRY_LIST,
+                            test::Then(test::FillAccount("al", typedPassword, typedPassword),
+                                       {test::Click(IDOK)}));
+        ASSERT_EQ(configureIsp_(ScriptWindow()), 1);
+        storedForms.push_back(test::ReadRecord()->netPassword);
+    }
+    ASSERT_EQ(setUnattended_(1), 0);
+    {
+        test::UnattendedFile file("[Netmeld]\r\nPhoneBookEntry=Office\r\nUsername=al\r\nPassword=" +
+                                  filePassword + "\r\n");
+        ASSERT_EQ(configureIsp_(ScriptWindow()), 1);
+    }
+    {
+        test::UnattendedFile file("[Netmeld]\r\nPhoneBookEntry=Office\r\nPassword=" +
+                                  refusedPassword + "\r\n");
+        ASSERT_EQ(configureIsp_(ScriptWindow()), 0);
+    }
+
+    const std::string text = log.Text();
+    for (const std::string& secret :
+         {filePassword, typedPassword, refusedPassword, storedForms[0], storedForms[1]}) {
+        ASSERT_FALSE(secret.empty());
+        EXPECT_EQ(text.find(secret), std::string::npos) << "\"" << secret << "\" in\n" << text;
+    }
+    const std::vector<std::string> lines = log.Lines();
+    ASSERT_EQ(lines.size(), 5u) << text;
+    EXPECT_NE(lines[0].find(") = 1, error 0: "), std::string::npos) << lines[0];
+    EXPECT_NE(lines[1].find(") = 1, error 0: "), std::string::npos) << lines[1];
+    EXPECT_NE(lines[2].find("SetUnattendedMode(1) = 0, error 0: "), std::string::npos) << lines[2];
+    EXPECT_NE(lines[3].find(") = 1, error 0: "), std::string::npos) << lines[3];
+    EXPECT_NE(lines[4].find(") = 0, error 86: "), std::string::npos) << lines[4];
+    EXPECT_NE(lines[4].find(std::string("[unattended, not shown: \"") + test::kRefusedPasswordText +
+                            "\"]"),
+              std::string::npos)
+        << lines[4];
     test::RemovePhoneBookEntries();
 }
 
