@@ -115,6 +115,11 @@ void ExportCall::AppendArgument(const char* format, ...)
     va_start(arguments, format);
     FormatTextList(end, cbLeft, format, arguments);
     va_end(arguments);
+    // One call, one line: a line end or other control character inside an
+    // argument would split it or pass for another line.
+    for (char* p = end; *p != '\0'; ++p)
+        if (static_cast<unsigned char>(*p) < 0x20)
+            *p = '?';
 }
 
 ExportCall& ExportCall::Text(const char* text)

@@ -61,6 +61,8 @@ TEST_F(SupportLog, EachCallAppendsOneLineWithItsArgumentsResultAndReason)
         EXPECT_EQ(CallPlanted(deleteValue, longName.c_str(), "Present"),
                   (Outcome{1, ERROR_FILENAME_EXCED_RANGE}));
         EXPECT_EQ(CallPlanted(isRunning), (Outcome{0, ERROR_SUCCESS}));
+        EXPECT_EQ(CallPlanted(deleteValue, "no\r\nkey", "Present"),
+                  (Outcome{1, ERROR_FILE_NOT_FOUND}));
 
         const std::vector<std::string> lines = log.Lines();
         const std::string key = "\"" + scratch.path() + "\"";
@@ -72,6 +74,7 @@ TEST_F(SupportLog, EachCallAppendsOneLineWithItsArgumentsResultAndReason)
             "SetUnattendedMode(1) = 0, error 0: ",
             "RegDBDeleteValue(\"" + std::string(200, 'n') + "\"... (cut), \"Present\") = 1, error 206: ",
             "IsRunningIPM95() = 0, error 0: ",
+            "RegDBDeleteValue(\"no??key\", \"Present\") = 1, error 2: ",
         };
         ASSERT_EQ(lines.size(), expected.size()) << log.Text();
         const std::regex stamp(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} netprep\[\d+\] )");
