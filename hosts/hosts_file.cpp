@@ -6,6 +6,7 @@
 // through its replacement left (RepairInterruptedReplace).
 #include <winsock.h>
 
+#include "frame/export_call.h"
 #include "frame/handles.h"
 #include "frame/platform_family.h"
 #include "frame/registry.h"
@@ -298,7 +299,7 @@ int ReportRemoval(const char* name)
 // or cannot be a host name (IsAcceptableHostName), the default name cannot
 // be formed, the hosts file exists but cannot be read or replaced, or
 // another edit held the lock for too long.
-int NETPREP_API InsertHostName(const char* hostName)
+static int InsertHostNameUnlogged(const char* hostName)
 {
     char defaultName[netprep::kHostNameBufferSize];
     if (netprep::IsNullOrEmpty(hostName)) {
@@ -317,7 +318,7 @@ int NETPREP_API InsertHostName(const char* hostName)
 // cannot be a host name, a default name that cannot be formed, a hosts file
 // that is missing or cannot be read or replaced, or another edit held the
 // lock for too long.
-int NETPREP_API RemoveHostName(const char* hostName)
+static int RemoveHostNameUnlogged(const char* hostName)
 {
     char defaultName[netprep::kHostNameBufferSize];
     if (netprep::IsNullOrEmpty(hostName)) {
@@ -330,7 +331,7 @@ int NETPREP_API RemoveHostName(const char* hostName)
 
 // As RemoveHostName; the default is the bare computer name, without a
 // domain, and a computer name longer than 15 characters gives 0.
-int NETPREP_API RemoveOldHostName(const char* hostName)
+static int RemoveOldHostNameUnlogged(const char* hostName)
 {
     char computerName[netprep::kOldHostNameBufferSize];
     if (netprep::IsNullOrEmpty(hostName)) {
@@ -349,11 +350,36 @@ int NETPREP_API RemoveOldHostName(const char* hostName)
 // 0: inet_addr converts it, or InsertHostName would refuse it (over 500
 // characters, a control byte or DEL, blanks alone), so that this check is
 // all an installer needs before it inserts.
-int NETPREP_API CheckValidHostname(const char* text)
+static int CheckValidHostnameUnlogged(const char* text)
 {
     if (netprep::IsNullOrEmpty(text))
         return 1;
     if (strlen(text) > netprep::kMaxInsertedNameLength || !netprep::IsAcceptableHostName(text))
         return 0;
     return inet_addr(text) == INADDR_NONE ? 1 : 0;
+}
+
+// The exports: each call is logged with the code it leaves.
+int NETPREP_API InsertHostName(const char* hostName)
+{
+    netprep::ExportCall call("InsertHostName", hostName);
+    return call.ReturnLeavingCode(InsertHostNameUnlogged(hostName));
+}
+
+int NETPREP_API RemoveHostName(const char* hostName)
+{
+    netprep::ExportCall call("RemoveHostName", hostName);
+    return call.ReturnLeavingCode(RemoveHostNameUnlogged(hostName));
+}
+
+int NETPREP_API RemoveOldHostName(const char* hostName)
+{
+    netprep::ExportCall call("RemoveOldHostName", hostName);
+    return call.ReturnLeavingCode(RemoveOldHostNameUnlogged(hostName));
+}
+
+int NETPREP_API CheckValidHostname(const char* text)
+{
+    netprep::ExportCall call("CheckValidHostname", text);
+    return call.ReturnLeavingCode(CheckValidHostnameUnlogged(text));
 }
