@@ -1,6 +1,7 @@
 // The companion programs' windows and Explorer folder windows: found by
 // class and title, asked to close, or asked whether applications run
 // through the client program. Only the first matching window is addressed.
+#include "frame/export_call.h"
 #include "include/netprep.h"
 
 namespace netprep {
@@ -21,9 +22,18 @@ constexpr const char* kFolderClass = "CabinetWClass";
 // are running through it.
 constexpr UINT kRunningAppsQuery = WM_USER + 0x0400;
 
+// Left by the exports that act on a window when none matches. A probe's
+// "not there" is an answer, not a failure, and leaves ERROR_SUCCESS.
+constexpr DWORD kNoSuchWindow = ERROR_INVALID_WINDOW_HANDLE;
+
 bool WindowExists(const char* className, const char* title)
 {
     return FindWindowA(className, title) != nullptr;
+}
+
+int AnswerWhetherFound(ExportCall& call, bool found)
+{
+    return found ? call.Succeed(1) : call.Return(0, kNoSuchWindow);
 }
 
 // Sent, so the window has handled the request when this returns: the
@@ -47,7 +57,8 @@ using namespace netprep;
 // 1: the mail gateway's window is there; 0: it is not.
 int NETPREP_API IsRunningIPM95(void)
 {
-    return WindowExists(kMailGatewayClass, nullptr) ? 1 : 0;
+    ExportCall call("IsRunningIPM95");
+    return call.Succeed(WindowExists(kMailGatewayClass, nullptr) ? 1 : 0);
 }
 
 // Posts the mail gateway's close request and returns at once, so the
@@ -55,66 +66,76 @@ int NETPREP_API IsRunningIPM95(void)
 // 0: it was not.
 int NETPREP_API StopIPM95(void)
 {
+    ExportCall call("StopIPM95");
     HWND window = FindWindowA(kMailGatewayClass, nullptr);
     if (window == nullptr)
-        return 0;
+        return call.Return(0, kNoSuchWindow);
     PostMessageA(window, WM_CLOSE, 0, 0);
-    return 1;
+    return call.Succeed(1);
 }
 
 // 1: the server application's main window is there; 0: it is not.
 int NETPREP_API IsRunningINM95(void)
 {
-    return WindowExists(kFrameClass, kServerTitle) ? 1 : 0;
+    ExportCall call("IsRunningINM95");
+    return call.Succeed(WindowExists(kFrameClass, kServerTitle) ? 1 : 0);
 }
 
 // 1: the server application's window was found and has handled the close
 // request (whether or not it closed); 0: it was not found.
 int NETPREP_API StopINM95(void)
 {
-    return SendClose(kFrameClass, kServerTitle) ? 1 : 0;
+    ExportCall call("StopINM95");
+    return AnswerWhetherFound(call, SendClose(kFrameClass, kServerTitle));
 }
 
 // As StopINM95, for the switch window.
 int NETPREP_API StopINMSwitch(void)
 {
-    return SendClose(kSwitchClass, nullptr) ? 1 : 0;
+    ExportCall call("StopINMSwitch");
+    return AnswerWhetherFound(call, SendClose(kSwitchClass, nullptr));
 }
 
 // The client program's reply to the running-applications query, unchanged;
 // 0 when its window is not there.
 int NETPREP_API IsINMClientRunningApps(void)
 {
+    ExportCall call("IsINMClientRunningApps");
     HWND window = FindWindowA(kFrameClass, kClientTitle);
+    // Tells "not running" from a reply of 0.
     if (window == nullptr)
-        return 0;
+        return call.Return(0, kNoSuchWindow);
     // The reply is a 32-bit integer whatever the width of LRESULT.
-    return static_cast<int>(SendMessageA(window, kRunningAppsQuery, 0, 0));
+    return call.Succeed(static_cast<int>(SendMessageA(window, kRunningAppsQuery, 0, 0)));
 }
 
 // As StopINM95, for the client program's window.
 int NETPREP_API StopINMClient95(void)
 {
-    return SendClose(kFrameClass, kClientTitle) ? 1 : 0;
+    ExportCall call("StopINMClient95");
+    return AnswerWhetherFound(call, SendClose(kFrameClass, kClientTitle));
 }
 
 // 1: an Explorer folder window with this title is there (any folder window
 // when the title is null); 0: none is.
 int NETPREP_API IsControlPanelOpen(const char* windowTitle)
 {
-    return WindowExists(kFolderClass, windowTitle) ? 1 : 0;
+    ExportCall call("IsControlPanelOpen", windowTitle);
+    return call.Succeed(WindowExists(kFolderClass, windowTitle) ? 1 : 0);
 }
 
 // As StopINM95, for the first Explorer folder window with this title (any
 // folder window when the title is null).
 int NETPREP_API CloseControlPanel(const char* windowTitle)
 {
-    return SendClose(kFolderClass, windowTitle) ? 1 : 0;
+    ExportCall call("CloseControlPanel", windowTitle);
+    return AnswerWhetherFound(call, SendClose(kFolderClass, windowTitle));
 }
 
-// Asks the taskbar icon window to close when it is there. Always 1.
+// Asks the taskbar icon window to close when it is there. Always 1; the
+// code tells whether it was there.
 int NETPREP_API CloseToolTrayIcon(void)
 {
-    SendClose(kFrameClass, kTaskbarTitle);
-    return 1;
+    ExportCall call("CloseToolTrayIcon");
+    return call.Return(1, SendClose(kFrameClass, kTaskbarTitle) ? ERROR_SUCCESS : kNoSuchWindow);
 }

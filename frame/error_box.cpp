@@ -1,5 +1,7 @@
 #include "frame/frame.h"
 
+#include "frame/export_call.h"
+
 #include "resources/resource.h"
 
 namespace netprep {
@@ -11,6 +13,9 @@ constexpr int kCaptionBufferSize = 50;
 
 void ShowSetupError(UINT messageId)
 {
+    // No one is there to dismiss it; the export leaves a code instead.
+    if (IsUnattended())
+        return;
     // LoadStringA cuts a longer text at the buffer's size and always
     // terminates it.
     char message[kMessageBufferSize];

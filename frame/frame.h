@@ -18,7 +18,7 @@ void StoreOwnerWindow(HWND window);
 
 // Shows string `messageId` of the string table in a system-modal stop box
 // captioned with the dialog caption, owned by the owner window. Shows nothing
-// when either string is missing.
+// when either string is missing, or in unattended mode.
 void ShowSetupError(UINT messageId);
 
 }  // namespace netprep

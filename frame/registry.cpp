@@ -1,6 +1,7 @@
 #include "frame/registry.h"
 
 #include "frame/bytes.h"
+#include "frame/export_call.h"
 #include "frame/handles.h"
 #include "include/netprep.h"
 
@@ -89,13 +90,18 @@ LONG QueryKeyValue(HKEY key, const char* valueName, void* data, DWORD* cbData)
 
 // Deletes one value under the machine key. Always 1: a key that cannot be
 // opened, a missing value, a null argument, an over-long path and a value
-// name over 16,383 characters are all left alone without notice.
+// name over 16,383 characters are all left alone. The code is the only
+// news: ERROR_SUCCESS when the value was deleted, else why not.
 int NETPREP_API RegDBDeleteValue(const char* keyPath, const char* valueName)
 {
-    if (keyPath == nullptr || valueName == nullptr || !netprep::ValueNameFits(valueName))
-        return 1;
+    netprep::ExportCall call("RegDBDeleteValue", keyPath, valueName);
+    if (keyPath == nullptr || valueName == nullptr)
+        return call.Return(1, ERROR_INVALID_PARAMETER);
+    if (!netprep::ValueNameFits(valueName))
+        return call.Return(1, ERROR_FILENAME_EXCED_RANGE);
     netprep::UniqueKey key;
-    if (netprep::OpenSetupKey(key.put(), keyPath, nullptr) == ERROR_SUCCESS)
-        RegDeleteValueA(key.get(), valueName);
-    return 1;
+    const LONG openCode = netprep::OpenSetupKey(key.put(), keyPath, nullptr);
+    if (openCode != ERROR_SUCCESS)
+        return call.Return(1, static_cast<DWORD>(openCode));
+    return call.Return(1, static_cast<DWORD>(RegDeleteValueA(key.get(), valueName)));
 }

@@ -11,6 +11,7 @@
 #include <winsock.h>
 
 #include "frame/bytes.h"
+#include "frame/export_call.h"
 #include "frame/format_text.h"
 #include "frame/handles.h"
 #include "frame/platform_family.h"
@@ -352,7 +353,7 @@ int Answer(int result, DWORD error)
 // or cannot be a host name (IsAcceptableHostName), the default name cannot
 // be formed, the hosts file exists but cannot be read or replaced, or
 // another edit held the lock for too long.
-int NETPREP_API InsertHostName(const char* hostName)
+static int InsertHostNameUnlogged(const char* hostName)
 {
     char defaultName[netprep::kHostNameBufferSize];
     DWORD error = ERROR_SUCCESS;
@@ -373,7 +374,7 @@ int NETPREP_API InsertHostName(const char* hostName)
 // cannot be a host name, a default name that cannot be formed, a hosts file
 // that is missing or cannot be read or replaced, or another edit held the
 // lock for too long.
-int NETPREP_API RemoveHostName(const char* hostName)
+static int RemoveHostNameUnlogged(const char* hostName)
 {
     char defaultName[netprep::kHostNameBufferSize];
     if (netprep::IsNullOrEmpty(hostName)) {
@@ -389,7 +390,7 @@ int NETPREP_API RemoveHostName(const char* hostName)
 
 // As RemoveHostName; the default is the bare computer name, without a
 // domain, and a computer name longer than 15 characters gives 0.
-int NETPREP_API RemoveOldHostName(const char* hostName)
+static int RemoveOldHostNameUnlogged(const char* hostName)
 {
     char computerName[netprep::kOldHostNameBufferSize];
     if (netprep::IsNullOrEmpty(hostName)) {
@@ -411,7 +412,7 @@ int NETPREP_API RemoveOldHostName(const char* hostName)
 // 0: inet_addr converts it, or InsertHostName would refuse it (over 500
 // characters, a control byte or DEL, blanks alone), so that this check is
 // all an installer needs before it inserts.
-int NETPREP_API CheckValidHostname(const char* text)
+static int CheckValidHostnameUnlogged(const char* text)
 {
     if (netprep::IsNullOrEmpty(text))
         return netprep::Answer(1, ERROR_SUCCESS);
@@ -420,4 +421,29 @@ int NETPREP_API CheckValidHostname(const char* text)
         return netprep::Answer(0, error);
     const int result = inet_addr(text) == INADDR_NONE ? 1 : 0;
     return netprep::Answer(result, ERROR_SUCCESS);
+}
+
+// The exports: each call is logged with the code it leaves.
+int NETPREP_API InsertHostName(const char* hostName)
+{
+    netprep::ExportCall call("InsertHostName", hostName);
+    return call.ReturnLeavingCode(InsertHostNameUnlogged(hostName));
+}
+
+int NETPREP_API RemoveHostName(const char* hostName)
+{
+    netprep::ExportCall call("RemoveHostName", hostName);
+    return call.ReturnLeavingCode(RemoveHostNameUnlogged(hostName));
+}
+
+int NETPREP_API RemoveOldHostName(const char* hostName)
+{
+    netprep::ExportCall call("RemoveOldHostName", hostName);
+    return call.ReturnLeavingCode(RemoveOldHostNameUnlogged(hostName));
+}
+
+int NETPREP_API CheckValidHostname(const char* text)
+{
+    netprep::ExportCall call("CheckValidHostname", text);
+    return call.ReturnLeavingCode(CheckValidHostnameUnlogged(text));
 }

@@ -4,6 +4,21 @@
  * Every export is a plain cdecl function exported under its undecorated
  * name. Strings are 8-bit ANSI, zero-terminated. Every export returns a
  * 32-bit signed integer; none shows a window except ConfigureISP.
+ *
+ * When a call fails. Every export leaves the thread's last-error code (read
+ * it with GetLastError right after the call): ERROR_SUCCESS when it did what
+ * was asked or gave a true answer, and otherwise the Win32 code that says
+ * why. "Codes:" beside each export lists them; a code given as "the
+ * system's" or "the registry's" is whatever that call reported (for example
+ * ERROR_FILE_NOT_FOUND 2, ERROR_PATH_NOT_FOUND 3, ERROR_ACCESS_DENIED 5,
+ * ERROR_SHARING_VIOLATION 32, ERROR_INVALID_NAME 123). The codes add to the
+ * results; every result means what it always meant.
+ *
+ * Support log. When the environment variable NETPREP_LOG names a file, each
+ * call appends one line to it: local time, process id, export, arguments,
+ * result, code and the system's text for the code. The same line goes to
+ * OutputDebugStringA. No password is ever written there. A log that cannot
+ * be written is skipped; it never changes a result or a code.
  */
 #ifndef NETPREP_H
 #define NETPREP_H
@@ -29,15 +44,52 @@ extern "C" {
  *    `window` no longer exists); -1: the dialog could not be shown.
  * With an entry named in NmSetup.ini no dialog opens and `window` does not
  * matter: the account is stored and the result is 1 even when the window no
- * longer exists. */
+ * longer exists.
+ * In unattended mode (SetUnattendedMode) no box and no dialog is shown: each
+ * case that would show a box answers 0, and so does a NmSetup.ini that names
+ * no entry.
+ * Codes:
+ *   1  ERROR_SUCCESS            stored
+ *   1  the registry's code      the store failed (the user was told)
+ *   0  the loader's code        no Dial-Up Networking (ERROR_MOD_NOT_FOUND 126)
+ *   0  ERROR_PROC_NOT_FOUND     no entry enumeration (127)
+ *   0  the enumeration's code   the enumeration failed (the dial-up library's
+ *                               603 for 16 entries or more)
+ *   0  ERROR_INVALID_PASSWORD   a password the stored form cannot hold (86)
+ *   0  ERROR_CANCELLED          the user cancelled the dialog (1223)
+ *   0  ERROR_INVALID_WINDOW_HANDLE  the dialog's owner no longer exists (1400)
+ *  -1  the system's code        the dialog could not be shown
+ * Unattended mode only:
+ *   0  the registry's code      the store failed
+ *   0  ERROR_NOT_FOUND          NmSetup.ini names no entry (1168) */
 int NETPREP_API ConfigureISP(HWND window);
 
 /* 0: at least one Dial-Up Networking entry exists; 1: Dial-Up Networking is
  * not installed; 2: it has no entry enumeration; 3: no entry (or the
- * enumeration failed). */
+ * enumeration failed).
+ * Codes: 0 and 3 with no entry, ERROR_SUCCESS; 1, the loader's code
+ * (ERROR_MOD_NOT_FOUND 126); 2, ERROR_PROC_NOT_FOUND (127); 3 when the
+ * enumeration failed, its own code (the dial-up library's 603 for 16
+ * entries or more). */
 int NETPREP_API PhoneBookExists(void);
 
 /* ---- Hosts file ---------------------------------------------------------- */
+
+/* The last-error code of the four hosts exports, set after everything they
+ * opened is closed:
+ * - ERROR_SUCCESS with 1, with RemoveHostName's and RemoveOldHostName's 0
+ *   when no loopback line mentioned the name, and with CheckValidHostname's
+ *   0 for a numeric address;
+ * - ERROR_INVALID_NAME: a refused name;
+ * - ERROR_BUFFER_OVERFLOW: a name, given or default, over the length taken;
+ * - the code of GetComputerNameA when the default name cannot be read;
+ * - WAIT_TIMEOUT: another edit held the hosts file for more than 30 s;
+ * - ERROR_FILE_NOT_FOUND: no hosts file to remove from;
+ * - ERROR_SHARING_VIOLATION, ERROR_ACCESS_DENIED: the hosts file is held
+ *   open, read-only or not replaceable by this account;
+ * - ERROR_DISK_FULL: the rewrite did not fit;
+ * - otherwise the code of the system call that failed (a read, a rename,
+ *   the lock's mutex). */
 
 /* Puts "127.0.0.1<TAB>name" at the top of the hosts file and takes out the
  * loopback lines that mentioned the name, in one rewrite. A null or empty
@@ -79,22 +131,6 @@ int NETPREP_API RemoveHostName(const char *hostName);
 /* As RemoveHostName; a null or empty name means the bare computer name. */
 int NETPREP_API RemoveOldHostName(const char *hostName);
 
-/* The last-error code of the four hosts exports, set after everything they
- * opened is closed:
- * - ERROR_SUCCESS with 1, with RemoveHostName's and RemoveOldHostName's 0
- *   when no loopback line mentioned the name, and with CheckValidHostname's
- *   0 for a numeric address;
- * - ERROR_INVALID_NAME: a refused name;
- * - ERROR_BUFFER_OVERFLOW: a name, given or default, over the length taken;
- * - the code of GetComputerNameA when the default name cannot be read;
- * - WAIT_TIMEOUT: another edit held the hosts file for more than 30 s;
- * - ERROR_FILE_NOT_FOUND: no hosts file to remove from;
- * - ERROR_SHARING_VIOLATION, ERROR_ACCESS_DENIED: the hosts file is held
- *   open, read-only or not replaceable by this account;
- * - ERROR_DISK_FULL: the rewrite did not fit;
- * - otherwise the code of the system call that failed (a read, a rename,
- *   the lock's mutex). */
-
 /* 1: the text is a name InsertHostName takes and not a numeric Internet
  * address (a host name; also "255.255.255.255"); null and "" give 1 on
  * every system, since they stand for the default host name.
@@ -104,17 +140,25 @@ int NETPREP_API CheckValidHostname(const char *text);
 
 /* ---- Network probes ------------------------------------------------------ */
 
-/* 1: TCP/IP is bound to more adapters than the dial-up ones; 0: otherwise. */
+/* 1: TCP/IP is bound to more adapters than the dial-up ones; 0: otherwise.
+ * Codes: 1, and 0 from bindings that were read, ERROR_SUCCESS; 0 when
+ * TCP/IP's registry keys or its bind list cannot be read, the registry's
+ * code (ERROR_FILE_NOT_FOUND 2: no TCP/IP; ERROR_ACCESS_DENIED 5: the key
+ * cannot be opened for writing; ERROR_MORE_DATA 234: a bind list over 254
+ * bytes). */
 int NETPREP_API IpLoaded(void);
 
 /* 2: the WSOCK32.DLL that loads is the system's own; 0: it is another;
- * 1: none loads. */
+ * 1: none loads.
+ * Codes: 2, ERROR_SUCCESS; 0, ERROR_PROC_NOT_FOUND (127: it lacks an export
+ * of the system's own); 1, the loader's code (ERROR_MOD_NOT_FOUND 126). */
 int NETPREP_API VerifyMicrosoftWinsock(void);
 
 /* ---- Companion programs -------------------------------------------------- */
 
 /* 1: the window is there; 0: it is not. A null windowTitle matches any
- * Explorer folder window. */
+ * Explorer folder window.
+ * Codes: ERROR_SUCCESS for both answers. */
 int NETPREP_API IsRunningIPM95(void);
 int NETPREP_API IsRunningINM95(void);
 int NETPREP_API IsControlPanelOpen(const char *windowTitle);
@@ -122,7 +166,8 @@ int NETPREP_API IsControlPanelOpen(const char *windowTitle);
 /* 1: the window was found and asked to close (whether or not it closed);
  * 0: no such window. Only the first matching window is asked. StopIPM95
  * posts the request and returns at once; the others wait, without a
- * time-out, until the program has handled it (it may ask its user first). */
+ * time-out, until the program has handled it (it may ask its user first).
+ * Codes: 1, ERROR_SUCCESS; 0, ERROR_INVALID_WINDOW_HANDLE (1400). */
 int NETPREP_API StopIPM95(void);
 int NETPREP_API StopINM95(void);
 int NETPREP_API StopINMSwitch(void);
@@ -130,10 +175,14 @@ int NETPREP_API StopINMClient95(void);
 int NETPREP_API CloseControlPanel(const char *windowTitle);
 
 /* The client program's reply to the running-applications query, unchanged;
- * 0 when the client program is not running. */
+ * 0 when the client program is not running.
+ * Codes: a reply, ERROR_SUCCESS (also a reply of 0); not running,
+ * ERROR_INVALID_WINDOW_HANDLE (1400). */
 int NETPREP_API IsINMClientRunningApps(void);
 
-/* Asks the taskbar icon window to close; always 1. */
+/* Asks the taskbar icon window to close; always 1.
+ * Codes: ERROR_SUCCESS when it was there and asked, ERROR_INVALID_WINDOW_HANDLE
+ * (1400) when it was not there. */
 int NETPREP_API CloseToolTrayIcon(void);
 
 /* ---- Versions ------------------------------------------------------------ */
@@ -142,22 +191,49 @@ int NETPREP_API CloseToolTrayIcon(void);
  * end, at most 511 characters) into `destination` (512 bytes).
  * 1: copied; 0: the file cannot be opened or holds no character, is a
  * device or a pipe rather than a disk file (nothing is read from "CON"), or
- * an argument is null (destination untouched). */
+ * an argument is null (destination untouched).
+ * Codes: 1, ERROR_SUCCESS; 0 when the file cannot be opened or read, the
+ * system's code (ERROR_FILE_NOT_FOUND 2, ERROR_PATH_NOT_FOUND 3,
+ * ERROR_ACCESS_DENIED 5, ERROR_SHARING_VIOLATION 32, ERROR_INVALID_NAME
+ * 123); 0 for a file that holds no character, a device or a pipe,
+ * ERROR_BAD_FORMAT (11); 0 for a null argument, ERROR_INVALID_PARAMETER
+ * (87). */
 int NETPREP_API GetVersionFromVersionFile(char *destination, const char *versionFilePath);
 
 /* 1: the version in HKLM\SOFTWARE\Quillmere\Setup, value `valueName` (null or
  * "" for the unnamed value), sorts after the version file's, byte by byte as
  * signed characters; 0: it does not, or either cannot be read, or the path
  * is null, or the value name is over 16,383 characters, or the version file
- * is a device or a pipe. */
+ * is a device or a pipe.
+ * Codes: 1, and 0 from two versions compared or an empty installed version,
+ * ERROR_SUCCESS; 0 when the set-up key or the value cannot be read, the
+ * registry's code (ERROR_FILE_NOT_FOUND 2: no such key or value;
+ * ERROR_MORE_DATA 234: a value over 512 bytes); a value name over 16,383
+ * characters, ERROR_FILENAME_EXCED_RANGE (206); the version file as for
+ * GetVersionFromVersionFile; a null path, ERROR_INVALID_PARAMETER (87). */
 int NETPREP_API NewerVersionInstalled(const char *valueName, const char *versionFilePath);
 
 /* ---- Registry ------------------------------------------------------------ */
 
 /* Deletes one value under HKEY_LOCAL_MACHINE\keyPath. Always 1; a null
  * argument, a path over 255 characters or a value name over 16,383
- * characters deletes nothing. */
+ * characters deletes nothing.
+ * Codes, the only news this export gives: ERROR_SUCCESS, deleted; the
+ * registry's code when the key cannot be opened or the value not deleted
+ * (ERROR_FILE_NOT_FOUND 2: no such key or value; ERROR_ACCESS_DENIED 5);
+ * ERROR_FILENAME_EXCED_RANGE (206), a path over 255 or a value name over
+ * 16,383 characters; ERROR_INVALID_PARAMETER (87), a null argument. */
 int NETPREP_API RegDBDeleteValue(const char *keyPath, const char *valueName);
+
+/* ---- Unattended mode ----------------------------------------------------- */
+
+/* Switches the whole process to unattended mode (`on` nonzero) or back
+ * (0). In unattended mode no export shows a message box or a dialog: where
+ * one would have been shown, the export answers 0 and leaves its code, and
+ * the support log names the message that was not shown. Interactive mode,
+ * the default, shows them as ever. Returns the mode it replaced (1 on,
+ * 0 off). Exported at ordinal 22. Code: ERROR_SUCCESS. */
+int NETPREP_API SetUnattendedMode(int on);
 
 #ifdef __cplusplus
 }

@@ -1,3 +1,4 @@
+#include "frame/export_call.h"
 #include "frame/frame.h"
 #include "frame/handles.h"
 #include "include/netprep.h"
@@ -60,17 +61,42 @@ void ReadUnattendedValue(const char* name, char* field)
                              kUnattendedFileName);
 }
 
-int ConfigureAccount(HWND window)
+// NmSetup.ini names no entry and unattended mode forbids the dialog that
+// would ask for one.
+constexpr DWORD kNoEntryForUnattendedSetup = ERROR_NOT_FOUND;
+
+// Shows `messageId`, or in unattended mode only notes it for the log, and
+// ends the call with 0 and `code`.
+int Refuse(ExportCall& call, UINT messageId, DWORD code)
 {
-    switch (EnumeratePhoneBookEntries()) {
+    if (IsUnattended())
+        call.NoteWithheldMessage(messageId);
+    else
+        ShowSetupError(messageId);
+    return call.Return(0, code);
+}
+
+// Why the dialog ended without an account: the system's code when it could
+// not be shown (-1), a stale owner window, or the user's cancel.
+DWORD DialogEndCode(INT_PTR result, DWORD dialogError, HWND window)
+{
+    if (result == -1)
+        return dialogError != ERROR_SUCCESS ? dialogError : ERROR_CAN_NOT_COMPLETE;
+    if (window != nullptr && !IsWindow(window))
+        return ERROR_INVALID_WINDOW_HANDLE;
+    return ERROR_CANCELLED;
+}
+
+int ConfigureAccount(HWND window, ExportCall& call)
+{
+    DWORD code = ERROR_SUCCESS;
+    switch (EnumeratePhoneBookEntries(&code)) {
     case EnumerationResult::LibraryMissing:
-        ShowSetupError(IDS_NO_DIAL_UP);
-        return 0;
+        return Refuse(call, IDS_NO_DIAL_UP, code);
     case EnumerationResult::FunctionMissing:
-        ShowSetupError(IDS_NO_ENTRY_ENUMERATION);
-        return 0;
+        return Refuse(call, IDS_NO_ENTRY_ENUMERATION, code);
     case EnumerationResult::Failed:
-        return 0;
+        return call.Return(0, code);
     case EnumerationResult::Enumerated:
         break;
     }
@@ -81,42 +107,48 @@ int ConfigureAccount(HWND window)
     IspAccount& account = g_account;
     // The file's entry name keeps the read limit of the other fields.
     ReadUnattendedValue("PhoneBookEntry", account.entryName);
-    INT_PTR result = 1;
     if (account.entryName[0] != '\0') {
         // Unattended: taken as written, whether or not the entry exists.
         ReadUnattendedValue("Username", account.userName);
         ReadUnattendedValue("Password", account.password);
         account.domain[0] = '\0';
+    } else if (IsUnattended()) {
+        return call.Return(0, kNoEntryForUnattendedSetup);
     } else {
-        result = DialogBoxParamA(ModuleHandle(), MAKEINTRESOURCEA(IDD_ISP_PROPERTIES), window,
-                                 ISPDialogProc, 0);
+        const INT_PTR result = DialogBoxParamA(ModuleHandle(), MAKEINTRESOURCEA(IDD_ISP_PROPERTIES),
+                                               window, ISPDialogProc, 0);
+        const DWORD dialogError = GetLastError();
+        if (result != 1)
+            return call.Return(static_cast<int>(result), DialogEndCode(result, dialogError, window));
     }
-    if (result != 1)
-        return static_cast<int>(result);
 
     // The dialog refuses such a password itself; the unattended file is
     // checked here. A refused password is never written, not even in part.
     char scrambled[kScrambledPasswordSize];
-    if (ScramblePassword(account.password, scrambled) != 0) {
-        ShowSetupError(IDS_PASSWORD_NOT_PRINTABLE);
-        return 0;
+    if (ScramblePassword(account.password, scrambled) != 0)
+        return Refuse(call, IDS_PASSWORD_NOT_PRINTABLE, ERROR_INVALID_PASSWORD);
+    const DWORD storeCode = StorePhoneBookRecord(account, scrambled);
+    if (storeCode == ERROR_SUCCESS)
+        return call.Succeed(1);
+    // The account was confirmed: a failed store that the user was told of
+    // answers 1. Unattended, no one was told, and the caller must know.
+    if (IsUnattended()) {
+        call.NoteWithheldMessage(IDS_REGISTRY_FAILED);
+        return call.Return(0, storeCode);
     }
-    StorePhoneBookRecord(account, scrambled);
-    // The account was confirmed; a failed store has told the user.
-    return 1;
+    ShowSetupError(IDS_REGISTRY_FAILED);
+    return call.Return(1, storeCode);
 }
 
 }  // namespace
 
 IspAccount& CurrentAccount() { return g_account; }
 
-void StorePhoneBookRecord(const IspAccount& account, const char* scrambledPassword)
+DWORD StorePhoneBookRecord(const IspAccount& account, const char* scrambledPassword)
 {
     // The one handler of a failed store. The key, when open, was closed on
-    // the way here. The code is not reported: the user can only be told
-    // that the registry refused.
-    if (WritePhoneBookRecord(account, scrambledPassword) != ERROR_SUCCESS)
-        ShowSetupError(IDS_REGISTRY_FAILED);
+    // the way here.
+    return WritePhoneBookRecord(account, scrambledPassword);
 }
 
 }  // namespace netprep
@@ -128,8 +160,10 @@ void StorePhoneBookRecord(const IspAccount& account, const char* scrambledPasswo
 // the stored form cannot hold, with a message; the user cancelled; on the
 // dialog path, an owner window that no longer exists); -1 when the dialog
 // could not be shown. The unattended path does not use the window beyond
-// storing it as the owner of error boxes.
+// storing it as the owner of error boxes. In unattended mode no box and no
+// dialog is shown: each refusal, the registry's included, answers 0.
 int NETPREP_API ConfigureISP(HWND window)
 {
-    return netprep::ConfigureAccount(window);
+    netprep::ExportCall call("ConfigureISP", window);
+    return netprep::ConfigureAccount(window, call);
 }

@@ -45,8 +45,8 @@ IspAccount& CurrentAccount();
 INT_PTR CALLBACK ISPDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) noexcept;
 
 // Writes the phone book entry record from the account, with the password in
-// its stored form. A registry failure shows message 204; the values written
-// before it stay.
-void StorePhoneBookRecord(const IspAccount& account, const char* scrambledPassword);
+// its stored form. Returns ERROR_SUCCESS or the code of the registry call
+// that failed; the values written before it stay.
+DWORD StorePhoneBookRecord(const IspAccount& account, const char* scrambledPassword);
 
 }  // namespace netprep

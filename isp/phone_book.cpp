@@ -1,5 +1,6 @@
 #include "isp/phone_book.h"
 
+#include "frame/export_call.h"
 #include "frame/handles.h"
 #include "include/netprep.h"
 
@@ -22,15 +23,24 @@ DWORD g_entryCount = 0;
 
 }  // namespace
 
-EnumerationResult EnumeratePhoneBookEntries()
+EnumerationResult EnumeratePhoneBookEntries(DWORD* code)
 {
+    DWORD ignored = ERROR_SUCCESS;
+    DWORD& reason = code != nullptr ? *code : ignored;
     UniqueLibrary library(LoadLibraryA("RASAPI32.DLL"));
-    if (!library)
+    if (!library) {
+        // The loader's own code, read before anything else can change it.
+        reason = GetLastError();
+        if (reason == ERROR_SUCCESS)
+            reason = ERROR_MOD_NOT_FOUND;
         return EnumerationResult::LibraryMissing;
+    }
     auto enumEntries =
         reinterpret_cast<EnumEntriesFunction>(GetProcAddress(library.get(), "RasEnumEntriesA"));
-    if (enumEntries == nullptr)
+    if (enumEntries == nullptr) {
+        reason = ERROR_PROC_NOT_FOUND;
         return EnumerationResult::FunctionMissing;
+    }
 
     // The count starts at 0 so that a library which reports success without
     // writing it cannot leave the previous call's count behind.
@@ -39,6 +49,7 @@ EnumerationResult EnumeratePhoneBookEntries()
     DWORD cbEntries = kEntryListSize;
     const DWORD result =
         enumEntries(nullptr, nullptr, g_entryList.records, &cbEntries, &g_entryCount);
+    reason = result;
     return result == ERROR_SUCCESS ? EnumerationResult::Enumerated : EnumerationResult::Failed;
 }
 
@@ -58,18 +69,22 @@ bool CopyEntryName(DWORD index, char* name)
 
 // 0 when Dial-Up Networking has at least one entry; 1 without Dial-Up
 // Networking, 2 without its entry enumeration, 3 when the enumeration fails
-// or finds no entry (also with 16 entries or more). Shows nothing.
+// or finds no entry (also with 16 entries or more). Shows nothing. The code
+// is the loader's for 1, ERROR_PROC_NOT_FOUND for 2, the enumeration's own
+// for a failed one, and ERROR_SUCCESS for an empty phone book.
 int NETPREP_API PhoneBookExists(void)
 {
-    switch (netprep::EnumeratePhoneBookEntries()) {
+    netprep::ExportCall call("PhoneBookExists");
+    DWORD code = ERROR_SUCCESS;
+    switch (netprep::EnumeratePhoneBookEntries(&code)) {
     case netprep::EnumerationResult::LibraryMissing:
-        return 1;
+        return call.Return(1, code);
     case netprep::EnumerationResult::FunctionMissing:
-        return 2;
+        return call.Return(2, code);
     case netprep::EnumerationResult::Failed:
-        return 3;
+        return call.Return(3, code);
     case netprep::EnumerationResult::Enumerated:
         break;
     }
-    return netprep::EntryCount() > 0 ? 0 : 3;
+    return call.Succeed(netprep::EntryCount() > 0 ? 0 : 3);
 }

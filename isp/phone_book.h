@@ -33,8 +33,10 @@ enum class EnumerationResult {
     Failed,           // the enumeration answered with an error
 };
 
-// Refills the process-wide entry list from the default phone book.
-EnumerationResult EnumeratePhoneBookEntries();
+// Refills the process-wide entry list from the default phone book. `code`,
+// when not null, receives why it did not: the loader's code,
+// ERROR_PROC_NOT_FOUND, or the enumeration's own; ERROR_SUCCESS when it did.
+EnumerationResult EnumeratePhoneBookEntries(DWORD* code = nullptr);
 
 // Entries held by the list after the last successful enumeration, never
 // more than the list's capacity.

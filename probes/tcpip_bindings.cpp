@@ -1,6 +1,7 @@
 #include "probes/tcpip_bindings.h"
 
 #include "frame/bytes.h"
+#include "frame/export_call.h"
 #include "frame/handles.h"
 #include "frame/platform_family.h"
 #include "frame/registry.h"
@@ -60,9 +61,13 @@ bool HasTcpipBinding(const char* adapterName)
 
 }  // namespace
 
-BindingCounts CountBindingsWindows95()
+BindingCounts CountBindingsWindows95(DWORD* code)
 {
     BindingCounts counts;
+    if (code != nullptr) {
+        UniqueKey instances;
+        *code = static_cast<DWORD>(OpenSetupKey(instances.put(), kTcpipInstancesPath, nullptr));
+    }
     for (DWORD index = 0;; ++index) {
         UniqueKey instance;
         if (OpenSubkeyByIndex(instance.put(), kTcpipInstancesPath, nullptr, index, nullptr) !=
@@ -83,14 +88,18 @@ BindingCounts CountBindingsWindows95()
     return counts;
 }
 
-BindingCounts CountBindingsWindowsNT()
+BindingCounts CountBindingsWindowsNT(DWORD* code)
 {
+    DWORD ignored = ERROR_SUCCESS;
+    DWORD& reason = code != nullptr ? *code : ignored;
     UniqueKey linkage;
-    if (OpenSetupKey(linkage.put(), kLinkagePath, nullptr) != ERROR_SUCCESS)
+    reason = static_cast<DWORD>(OpenSetupKey(linkage.put(), kLinkagePath, nullptr));
+    if (reason != ERROR_SUCCESS)
         return {};
     unsigned char bindList[kDataBufferSize] = {};
     DWORD cbBindList = kBindListCapacity;
-    if (QueryKeyValue(linkage.get(), kBindListValue, bindList, &cbBindList) != ERROR_SUCCESS)
+    reason = static_cast<DWORD>(QueryKeyValue(linkage.get(), kBindListValue, bindList, &cbBindList));
+    if (reason != ERROR_SUCCESS)
         return {};
     return CountBindList(bindList, cbBindList);
 }
@@ -98,11 +107,17 @@ BindingCounts CountBindingsWindowsNT()
 }  // namespace netprep
 
 // 1 when TCP/IP is bound to more adapters than the dial-up ones; 0 otherwise,
-// also when TCP/IP is missing or its keys cannot be opened for writing.
+// also when TCP/IP is missing or its keys cannot be opened for writing. The
+// code tells a 0 that answers from one that could not look: the registry's
+// code when TCP/IP's keys or its bind list cannot be read.
 int NETPREP_API IpLoaded(void)
 {
+    netprep::ExportCall call("IpLoaded");
+    DWORD code = ERROR_SUCCESS;
     const netprep::BindingCounts counts = netprep::IsWindows95Family()
-                                              ? netprep::CountBindingsWindows95()
-                                              : netprep::CountBindingsWindowsNT();
-    return netprep::IsBoundBeyondDialUp(counts) ? 1 : 0;
+                                              ? netprep::CountBindingsWindows95(&code)
+                                              : netprep::CountBindingsWindowsNT(&code);
+    if (netprep::IsBoundBeyondDialUp(counts))
+        return call.Succeed(1);
+    return call.Return(0, code);
 }

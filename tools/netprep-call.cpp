@@ -6,7 +6,8 @@
 //
 // An argument written --null is passed as a null pointer. A window argument
 // is a number (decimal or 0x hexadecimal). Exports that fill a buffer get one
-// of 512 bytes, printed after the result.
+// of 512 bytes, printed after the result. The last-error code the export
+// left follows, with the system's text for it.
 //
 // --show-isp-record prints the phone book entry record that ConfigureISP
 // stored, with the password restored from its stored form, so a support
@@ -27,6 +28,7 @@ enum class Shape {
     TextText,    // int f(const char*, const char*)
     Window,      // int f(HWND)
     BufferText,  // int f(char* buffer512, const char*)
+    Number,      // int f(int)
 };
 
 struct ExportShape {
@@ -51,6 +53,7 @@ constexpr ExportShape kExports[] = {
     {"RegDBDeleteValue", Shape::TextText},
     {"RemoveHostName", Shape::Text},
     {"RemoveOldHostName", Shape::Text},
+    {"SetUnattendedMode", Shape::Number},
     {"StopINM95", Shape::None},
     {"StopINMClient95", Shape::None},
     {"StopINMSwitch", Shape::None},
@@ -67,6 +70,7 @@ int ArgumentCount(Shape shape)
         return 0;
     case Shape::Text:
     case Shape::Window:
+    case Shape::Number:
         return 1;
     case Shape::TextText:
     case Shape::BufferText:
@@ -145,6 +149,18 @@ int ShowIspRecord()
     RegCloseKey(key);
     fflush(stdout);
     return 0;
+}
+
+// The code the export left, with the system's text for it, as a script
+// reading it would show it.
+void PrintLastError(DWORD code)
+{
+    char text[512] = "";
+    DWORD cch = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                               code, 0, text, sizeof text, nullptr);
+    while (cch > 0 && (text[cch - 1] == '\r' || text[cch - 1] == '\n' || text[cch - 1] == ' '))
+        text[--cch] = '\0';
+    printf("last error %lu: %s\n", code, cch > 0 ? text : "(no system text)");
 }
 
 int Usage()
@@ -231,8 +247,17 @@ int main(int argc, char** argv)
         result = reinterpret_cast<int(__cdecl*)(char*, const char*)>(proc)(buffer, text);
         break;
     }
+    case Shape::Number: {
+        const int number = static_cast<int>(strtol(argv[2], nullptr, 0));
+        printf("%d", number);
+        result = reinterpret_cast<int(__cdecl*)(int)>(proc)(number);
+        break;
     }
+    }
+    // Read before anything else can change it.
+    const DWORD code = GetLastError();
     printf(") = %d\n", result);
+    PrintLastError(code);
     if (found->shape == Shape::BufferText)
         printf("buffer: \"%.*s\"\n", static_cast<int>(kBufferSize), buffer);
     fflush(stdout);

@@ -30,9 +30,14 @@
 ;     and cuts the text at the first #0.
 ;   - StopIPM95 posts its request and returns at once: the mail gateway may
 ;     still be running. NetprepStopIPM95AndWait waits for it.
-;   - ConfigureISP shows a dialog when NmSetup.ini names no entry, also under
-;     /VERYSILENT /SUPPRESSMSGBOXES. NetprepConfigureISPUnattended never
-;     shows it.
+;   - ConfigureISP shows a dialog when NmSetup.ini names no entry, unless
+;     the DLL is in unattended mode, which this include switches on when
+;     the set-up or the uninstaller runs silently (/SILENT, /VERYSILENT):
+;     no export then shows a box or a dialog. NetprepConfigureISPUnattended
+;     never shows it either.
+;   - NetprepReport(Name, Result), called right after an export, writes a
+;     failing call's code and the system's text for it into the setup log;
+;     the wrappers below call it themselves.
 
 #ifndef NetprepDll
   #define NetprepDll "netprep.dll"
@@ -93,6 +98,8 @@ function StopIPM95: Integer;
   external 'StopIPM95@files:netprep.dll cdecl setuponly';
 function VerifyMicrosoftWinsock: Integer;
   external 'VerifyMicrosoftWinsock@files:netprep.dll cdecl setuponly';
+function SetUnattendedMode(On: Integer): Integer;
+  external 'SetUnattendedMode@files:netprep.dll cdecl setuponly';
 
 // ---- During uninstallation ----------------------------------------------------
 
@@ -138,9 +145,42 @@ function UninstStopIPM95: Integer;
   external 'StopIPM95@{app}\netprep.dll cdecl uninstallonly delayload';
 function UninstVerifyMicrosoftWinsock: Integer;
   external 'VerifyMicrosoftWinsock@{app}\netprep.dll cdecl uninstallonly delayload';
+function UninstSetUnattendedMode(On: Integer): Integer;
+  external 'SetUnattendedMode@{app}\netprep.dll cdecl uninstallonly delayload';
 
 
 // ---- Wrappers ------------------------------------------------------------------
+
+// Call right after an export, before anything else: when the export left a
+// last-error code other than 0 (see the guide's "When a call fails"), writes
+// the export, its result, the code and the system's text for it into the
+// setup log. Returns the code.
+function NetprepReport(const ExportName: String; ExportResult: Integer): Integer;
+begin
+  Result := DLLGetLastError();
+  if Result <> 0 then
+    Log(Format('netprep: %s = %d, error %d: %s',
+               [ExportName, ExportResult, Result, SysErrorMessage(Result)]));
+end;
+
+// In a silent installation no export may show a box or a dialog: each one
+// that would have answers 0 with its code instead. Event attributes let the
+// script keep its own InitializeSetup and InitializeUninstall.
+<event('InitializeSetup')>
+function NetprepInitializeSetup: Boolean;
+begin
+  if WizardSilent then
+    NetprepReport('SetUnattendedMode', SetUnattendedMode(1));
+  Result := True;
+end;
+
+<event('InitializeUninstall')>
+function NetprepInitializeUninstall: Boolean;
+begin
+  if UninstallSilent then
+    NetprepReport('SetUnattendedMode', UninstSetUnattendedMode(1));
+  Result := True;
+end;
 
 // The destination of GetVersionFromVersionFile is a 512-byte buffer that the
 // script must own: Buffer holds 512 characters plus Pascal's own terminator.
@@ -163,6 +203,7 @@ var
 begin
   Buffer := StringOfChar(#0, 512);
   Result := GetVersionFromVersionFile(Buffer, VersionFilePath);
+  NetprepReport('GetVersionFromVersionFile', Result);
   if Result = 1 then
     Version := NetprepCutAtNul(Buffer)
   else
@@ -175,6 +216,7 @@ var
 begin
   Buffer := StringOfChar(#0, 512);
   Result := UninstGetVersionFromVersionFile(Buffer, VersionFilePath);
+  NetprepReport('GetVersionFromVersionFile', Result);
   if Result = 1 then
     Version := NetprepCutAtNul(Buffer)
   else
@@ -187,6 +229,7 @@ end;
 function NetprepStopIPM95AndWait(Milliseconds: Integer): Integer;
 begin
   Result := StopIPM95();
+  NetprepReport('StopIPM95', Result);
   if Result <> 1 then
     Exit;
   while IsRunningIPM95() <> 0 do begin
@@ -202,6 +245,7 @@ end;
 function NetprepUninstStopIPM95AndWait(Milliseconds: Integer): Integer;
 begin
   Result := UninstStopIPM95();
+  NetprepReport('StopIPM95', Result);
   if Result <> 1 then
     Exit;
   while UninstIsRunningIPM95() <> 0 do begin
@@ -221,8 +265,10 @@ function NetprepConfigureISPUnattended(Window: HWND): Integer;
 begin
   if GetIniString('Netmeld', 'PhoneBookEntry', '', ExpandConstant('{win}\NmSetup.ini')) = '' then
     Result := NETPREP_NO_UNATTENDED_ENTRY
-  else
+  else begin
     Result := ConfigureISP(Window);
+    NetprepReport('ConfigureISP', Result);
+  end;
 end;
 
 // Unloads {app}\netprep.dll so that the uninstaller can delete it. Call it

@@ -12,6 +12,10 @@
 ;   ${NetprepFree}             ; before the installer ends, so $PLUGINSDIR can be removed
 ;
 ; Every macro ends with the export's integer result in its last argument.
+; A call that leaves a last-error code other than 0 (see the guide's "When a
+; call fails") prints "netprep: Export = result, error code: text" in the
+; details. In a silent installation ${NetprepExtract} switches the DLL to
+; unattended mode, so no call waits for a person.
 ; Strings go to the DLL as ANSI (System plug-in type m) in Unicode and ANSI
 ; installers alike, and every call is cdecl (?c): the DLL's exports leave
 ; their arguments for the caller to remove. (Leaving ?c out went unnoticed
@@ -40,10 +44,17 @@
 ; ---- Loading and freeing ---------------------------------------------------
 
 ; Puts netprep.dll into $PLUGINSDIR. Call it once in .onInit and, when the
-; uninstaller calls netprep too, once in un.onInit.
+; uninstaller calls netprep too, once in un.onInit. In a silent installation
+; it also switches the DLL to unattended mode: no export then shows a box
+; or a dialog, and one that would have answers 0 with its code instead.
 !macro _NetprepExtract
   InitPluginsDir
   File "/oname=${NETPREP_PATH}" "${NETPREP_DLL}"
+  ${__NetprepUniqueLabel} _netprep_extract
+  IfSilent 0 _netprep_extracted_${__NetprepLabel}
+    System::Call '${NETPREP_PATH}::SetUnattendedMode(i 1) i ?c'
+  _netprep_extracted_${__NetprepLabel}:
+  !undef __NetprepLabel
 !macroend
 !define NetprepExtract "!insertmacro _NetprepExtract"
 
@@ -75,25 +86,54 @@
 !macroend
 !define __NetprepUniqueLabel "!insertmacro __NetprepUniqueLabelMacro"
 
+; ---- Reporting a failure -----------------------------------------------------
+
+; After a call made with ?ce: the stack holds the last-error code the export
+; left, above its result. Takes the code off and, when it is not 0, prints
+; the export, its result, the code and the system's text for it in the
+; details (and the install log, where logging is on). The result stays on
+; the stack, and no register of the script changes.
+!macro _NetprepReport _FUNC
+  Exch $0   ; the code
+  Exch
+  Exch $1   ; the result
+  ; A label of its own: the looping macros call this inside theirs.
+  !define __NetprepReportLabel _netprep_reported_${__LINE__}_${__COUNTER__}
+  StrCmp $0 0 ${__NetprepReportLabel}
+    Push $2
+    StrCpy $2 ""
+    System::Call 'kernel32::FormatMessage(i 0x1200, p 0, i r0, i 0, t .r2, i ${NSIS_MAX_STRLEN}, p 0)'
+    DetailPrint "netprep: ${_FUNC} = $1, error $0: $2"
+    Pop $2
+  ${__NetprepReportLabel}:
+  !undef __NetprepReportLabel
+  Exch $1
+  Exch
+  Pop $0
+!macroend
+
 ; ---- Call shapes -------------------------------------------------------------
 
 ; int f(void)
 !macro _NetprepCall0 _FUNC _RESULT
-  System::Call '${NETPREP_PATH}::${_FUNC}() i .s ?c'
+  System::Call '${NETPREP_PATH}::${_FUNC}() i .s ?ce'
+  !insertmacro _NetprepReport ${_FUNC}
   Pop ${_RESULT}
 !macroend
 
 ; int f(const char*): the text as an ANSI string ("" stays an empty string)
 !macro _NetprepCallText _FUNC _TEXT _RESULT
   Push `${_TEXT}`
-  System::Call '${NETPREP_PATH}::${_FUNC}(m s) i .s ?c'
+  System::Call '${NETPREP_PATH}::${_FUNC}(m s) i .s ?ce'
+  !insertmacro _NetprepReport ${_FUNC}
   Pop ${_RESULT}
 !macroend
 
 ; int f(const char*) with a null pointer: not the same as an empty string
 ; where the export tells them apart.
 !macro _NetprepCallNull _FUNC _RESULT
-  System::Call '${NETPREP_PATH}::${_FUNC}(p 0) i .s ?c'
+  System::Call '${NETPREP_PATH}::${_FUNC}(p 0) i .s ?ce'
+  !insertmacro _NetprepReport ${_FUNC}
   Pop ${_RESULT}
 !macroend
 
@@ -101,14 +141,16 @@
 !macro _NetprepCallTextText _FUNC _FIRST _SECOND _RESULT
   Push `${_SECOND}`
   Push `${_FIRST}`
-  System::Call '${NETPREP_PATH}::${_FUNC}(m s, m s) i .s ?c'
+  System::Call '${NETPREP_PATH}::${_FUNC}(m s, m s) i .s ?ce'
+  !insertmacro _NetprepReport ${_FUNC}
   Pop ${_RESULT}
 !macroend
 
 ; int f(HWND)
 !macro _NetprepCallWindow _FUNC _WINDOW _RESULT
   Push `${_WINDOW}`
-  System::Call '${NETPREP_PATH}::${_FUNC}(p s) i .s ?c'
+  System::Call '${NETPREP_PATH}::${_FUNC}(p s) i .s ?ce'
+  !insertmacro _NetprepReport ${_FUNC}
   Pop ${_RESULT}
 !macroend
 
@@ -228,7 +270,8 @@
 ; is 0. The plug-in's output buffer is larger than the DLL's 512 bytes.
 !macro _NetprepGetVersionFromVersionFile _PATH _VERSION _RESULT
   Push `${_PATH}`
-  System::Call '${NETPREP_PATH}::GetVersionFromVersionFile(m .s, m s) i .s ?c'
+  System::Call '${NETPREP_PATH}::GetVersionFromVersionFile(m .s, m s) i .s ?ce'
+  !insertmacro _NetprepReport GetVersionFromVersionFile
   Exch
   Pop ${_VERSION}
   Pop ${_RESULT}

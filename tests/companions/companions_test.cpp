@@ -2,6 +2,7 @@
 // program, which runs in a process of its own as the companion programs do.
 #include "include/netprep.h"
 #include "tests/companions/companion_program.h"
+#include "tests/support/last_error.h"
 #include "tests/support/netprep_dll.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,9 @@ using test::CompanionOptions;
 using test::CompanionProgram;
 using test::CompanionWindow;
 using Records = std::vector<std::string>;
+using test::Outcome;
+
+constexpr DWORD kNoWindow = ERROR_INVALID_WINDOW_HANDLE;
 
 constexpr CompanionWindow kMailGateway = {"QuillmerePostmeldWndClass", "Postmeld"};
 constexpr CompanionWindow kServer = {"AfxFrameOrView42s", "The Nms Application"};
@@ -63,28 +67,32 @@ TEST_F(CompanionTest, EachExportAddressesOnlyItsOwnWindowThroughTheDll)
         Window target;
         const char* handled;  // what the target records, or null
         Delivery delivery;
-        int whenFound;
-        int whenAbsent;
+        int whenFound;  // always with ERROR_SUCCESS
+        Outcome whenAbsent;
     } cases[] = {
-        {"IsRunningIPM95", false, MailGateway, nullptr, Delivery::None, 1, 0},
-        {"StopIPM95", false, MailGateway, "close", Delivery::Posted, 1, 0},
-        {"IsRunningINM95", false, Server, nullptr, Delivery::None, 1, 0},
-        {"StopINM95", false, Server, "close", Delivery::Sent, 1, 0},
-        {"StopINMSwitch", false, Switch, "close", Delivery::Sent, 1, 0},
-        {"IsINMClientRunningApps", false, Client, "query", Delivery::Sent, kReply, 0},
-        {"StopINMClient95", false, Client, "close", Delivery::Sent, 1, 0},
-        {"CloseToolTrayIcon", false, Taskbar, "close", Delivery::Sent, 1, 1},
-        {"IsControlPanelOpen", true, ControlPanel, nullptr, Delivery::None, 1, 0},
-        {"CloseControlPanel", true, ControlPanel, "close", Delivery::Sent, 1, 0},
+        // A probe's "not there" is an answer; an export that acts on the
+        // window says that there was none to act on.
+        {"IsRunningIPM95", false, MailGateway, nullptr, Delivery::None, 1, {0, ERROR_SUCCESS}},
+        {"StopIPM95", false, MailGateway, "close", Delivery::Posted, 1, {0, kNoWindow}},
+        {"IsRunningINM95", false, Server, nullptr, Delivery::None, 1, {0, ERROR_SUCCESS}},
+        {"StopINM95", false, Server, "close", Delivery::Sent, 1, {0, kNoWindow}},
+        {"StopINMSwitch", false, Switch, "close", Delivery::Sent, 1, {0, kNoWindow}},
+        {"IsINMClientRunningApps", false, Client, "query", Delivery::Sent, kReply, {0, kNoWindow}},
+        {"StopINMClient95", false, Client, "close", Delivery::Sent, 1, {0, kNoWindow}},
+        {"CloseToolTrayIcon", false, Taskbar, "close", Delivery::Sent, 1, {1, kNoWindow}},
+        {"IsControlPanelOpen", true, ControlPanel, nullptr, Delivery::None, 1, {0, ERROR_SUCCESS}},
+        {"CloseControlPanel", true, ControlPanel, "close", Delivery::Sent, 1, {0, kNoWindow}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.exportName);
         const auto proc = dll.Export<FARPROC>(c.exportName);
         ASSERT_NE(proc, nullptr);
         auto call = [&] {
-            return c.takesTitle
-                       ? reinterpret_cast<int(__cdecl*)(const char*)>(proc)("Control Panel")
-                       : reinterpret_cast<int(__cdecl*)()>(proc)();
+            SetLastError(test::kPlantedCode);
+            const int result =
+                c.takesTitle ? reinterpret_cast<int(__cdecl*)(const char*)>(proc)("Control Panel")
+                             : reinterpret_cast<int(__cdecl*)()>(proc)();
+            return Outcome{result, GetLastError()};
         };
 
         {
@@ -92,7 +100,7 @@ TEST_F(CompanionTest, EachExportAddressesOnlyItsOwnWindowThroughTheDll)
             CompanionProgram companion(TestName(), kAllWindows,
                                        {kReply, kCloseDelayMs, /*decline=*/false});
             ASSERT_TRUE(companion.ready());
-            EXPECT_EQ(call(), c.whenFound);
+            EXPECT_EQ(call(), (Outcome{c.whenFound, ERROR_SUCCESS}));
             Records expected;
             if (c.handled != nullptr)
                 expected.push_back(c.handled + (" " + std::to_string(c.target)));

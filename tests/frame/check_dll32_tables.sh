@@ -15,7 +15,7 @@ info=$($objdump -p "$dll") || { echo "cannot read $dll"; exit 1; }
 $objdump -f "$dll" | grep -q 'file format pei-i386' || fail "not a PE32 i386 file"
 grep -q '^Name .*netprep\.dll$' <<<"$info" || fail "export table does not name netprep.dll"
 
-# Ordinals: the rank of each name among all exports in byte order.
+# Ordinals: the rank of each name among the first 21 exports in byte order.
 all_exports="CheckValidHostname CloseControlPanel CloseToolTrayIcon ConfigureISP
 GetVersionFromVersionFile InsertHostName IpLoaded IsControlPanelOpen IsINMClientRunningApps
 IsRunningINM95 IsRunningIPM95 NewerVersionInstalled PhoneBookExists RegDBDeleteValue
@@ -24,6 +24,10 @@ VerifyMicrosoftWinsock"
 declare -A rank
 i=1
 for name in $(tr ' ' '\n' <<<"$all_exports" | LC_ALL=C sort); do rank[$name]=$i; i=$((i + 1)); done
+# Exports added later take the next free ordinal, in the order they came.
+later_exports="SetUnattendedMode"
+for name in $later_exports; do rank[$name]=$i; i=$((i + 1)); done
+all_exports="$all_exports $later_exports"
 
 # What the DLL exports: "ordinal name" from winedump.
 exports=$(winedump -j export "$dll" | awk '/^ +[0-9A-F]+ +[0-9]+ +[A-Za-z_@]/ {print $2, $3}')

@@ -13,8 +13,8 @@
 namespace netprep {
 namespace {
 
-// Every export of the library. Ordinals follow the byte order of the names,
-// from 1, and never change.
+// The first 21 exports of the library. Their ordinals follow the byte order
+// of the names, from 1, and never change.
 const char* const kExportNames[] = {
     "CheckValidHostname", "CloseControlPanel",   "CloseToolTrayIcon", "ConfigureISP",
     "GetVersionFromVersionFile", "InsertHostName", "IpLoaded",        "IsControlPanelOpen",
@@ -46,7 +46,17 @@ TEST_F(NetprepDll, AllExportsAreAtTheOrdinalsOfTheirNamesByteOrder)
         EXPECT_NE(byName, nullptr);
         EXPECT_EQ(byName, byOrdinal);
     }
-    EXPECT_EQ(GetProcAddress(dll_, MAKEINTRESOURCEA(sorted.size() + 1)), nullptr);
+    // Later exports take the next free ordinal; the first 21 never move.
+    const char* const laterExports[] = {"SetUnattendedMode"};
+    WORD ordinal = static_cast<WORD>(sorted.size() + 1);
+    for (const char* name : laterExports) {
+        SCOPED_TRACE(std::string(name) + " @" + std::to_string(ordinal));
+        FARPROC byName = GetProcAddress(dll_, name);
+        EXPECT_NE(byName, nullptr);
+        EXPECT_EQ(byName, GetProcAddress(dll_, MAKEINTRESOURCEA(ordinal)));
+        ++ordinal;
+    }
+    EXPECT_EQ(GetProcAddress(dll_, MAKEINTRESOURCEA(ordinal)), nullptr);
     // Decorated names must not be what the script finds.
     EXPECT_EQ(GetProcAddress(dll_, "_RegDBDeleteValue"), nullptr);
 }

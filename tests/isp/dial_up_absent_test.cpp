@@ -5,7 +5,9 @@
 #include "include/netprep.h"
 #include "resources/resource.h"
 #include "tests/isp/isp_fixture.h"
+#include "tests/support/last_error.h"
 #include "tests/support/message_boxes.h"
+#include "tests/support/netprep_dll.h"
 
 #include <gtest/gtest.h>
 
@@ -15,15 +17,18 @@ namespace {
 struct AbsentDialUp {
     int phoneBookExists;
     const char* message;
+    DWORD code;
 };
 // Each program names its suite for what it meets, so the two sets of
 // results stay apart.
 #ifdef NETPREP_TEST_WITHOUT_ENUMERATION
 #define ABSENT_DIAL_UP_SUITE DialUpWithoutEnumeration
-constexpr AbsentDialUp kExpected = {2, "Setup could not find the Dial-Up Networking connections."};
+constexpr AbsentDialUp kExpected = {2, "Setup could not find the Dial-Up Networking connections.",
+                                     ERROR_PROC_NOT_FOUND};
 #else
 #define ABSENT_DIAL_UP_SUITE DialUpNotInstalled
-constexpr AbsentDialUp kExpected = {1, "Dial-Up Networking is not installed."};
+constexpr AbsentDialUp kExpected = {1, "Dial-Up Networking is not installed.",
+                                     ERROR_MOD_NOT_FOUND};
 #endif
 
 class ABSENT_DIAL_UP_SUITE : public test::IspTest {};
@@ -63,6 +68,42 @@ TEST_F(ABSENT_DIAL_UP_SUITE, ConfigureIspShowsTheMessageAndStoresNothing)
     EXPECT_FALSE(test::ReadRecord().has_value());
     EXPECT_EQ(GetModuleHandleA("rasapi32.dll"), nullptr);
     DestroyWindow(earlier);
+}
+
+// Through the DLL, as a silent installation calls it: in unattended mode
+// the call answers 0 with the code and no window opens, however the
+// unattended file reads; without the mode the box is shown as ever.
+TEST_F(ABSENT_DIAL_UP_SUITE, UnattendedModeAnswersWithTheCodeInsteadOfABox)
+{
+    test::NetprepDll dll;
+    ASSERT_TRUE(dll.loaded()) << dll.error();
+    auto configureIsp = dll.Export<int(__cdecl*)(HWND)>("ConfigureISP");
+    auto phoneBookExists = dll.Export<int(__cdecl*)()>("PhoneBookExists");
+    auto setUnattended = dll.Export<int(__cdecl*)(int)>("SetUnattendedMode");
+    ASSERT_NE(configureIsp, nullptr);
+    ASSERT_NE(phoneBookExists, nullptr);
+    ASSERT_NE(setUnattended, nullptr);
+    test::UnattendedFile file("[Netmeld]\r\nPhoneBookEntry=Office\r\nUsername=alice\r\n");
+    const test::Outcome refused{0, kExpected.code};
+
+    EXPECT_EQ(test::CallPlanted(phoneBookExists),
+              (test::Outcome{kExpected.phoneBookExists, kExpected.code}));
+    {
+        SCOPED_TRACE("unattended");
+        ASSERT_EQ(setUnattended(1), 0);
+        test::BoxWatcher boxes;
+        EXPECT_EQ(test::CallPlanted(configureIsp, ScriptWindow()), refused);
+        EXPECT_TRUE(boxes.boxes().empty());
+    }
+    {
+        SCOPED_TRACE("interactive again");
+        ASSERT_EQ(setUnattended(0), 1);
+        test::BoxWatcher boxes;
+        EXPECT_EQ(test::CallPlanted(configureIsp, ScriptWindow()), refused);
+        ASSERT_EQ(boxes.boxes().size(), 1u);
+        EXPECT_EQ(boxes.boxes()[0].text, kExpected.message);
+    }
+    EXPECT_FALSE(test::ReadRecord().has_value());
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // each netprep_tests_wsock32_* program a stand-in from its own folder (or
 // none at all) through a load-order override in tests/probes/prefix.reg.
 #include "include/netprep.h"
+#include "tests/support/last_error.h"
 #include "tests/support/netprep_dll.h"
 
 #include <windows.h>
@@ -96,7 +97,12 @@ TEST_F(NETPREP_WSOCK32_SUITE, ThroughTheDll)
     const HMODULE socketsBefore = GetModuleHandleA("WSOCK32.DLL");
     SetErrorMode(SEM_FAILCRITICALERRORS);
 
-    EXPECT_EQ(verify(), kExpected);
+    // The code says why it is not the system's own: an export it lacks, or
+    // the loader's reason why none loaded.
+    const DWORD expectedCode = kExpected == 2   ? ERROR_SUCCESS
+                               : kExpected == 0 ? ERROR_PROC_NOT_FOUND
+                                                : ERROR_MOD_NOT_FOUND;
+    EXPECT_EQ(test::CallPlanted(verify), (test::Outcome{kExpected, expectedCode}));
 
     EXPECT_EQ(GetErrorMode(), static_cast<UINT>(SEM_FAILCRITICALERRORS));
     // Only the probe's own reference comes and goes.

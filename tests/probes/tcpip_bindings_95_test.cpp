@@ -2,6 +2,7 @@
 // instances and network adapters written into the prefix's Enum keys.
 #include "include/netprep.h"
 #include "probes/tcpip_bindings.h"
+#include "tests/support/last_error.h"
 #include "tests/support/netprep_dll.h"
 #include "tests/support/registry_fixture.h"
 
@@ -114,24 +115,32 @@ TEST(IpLoadedWindows95, CountsTcpipInstancesAgainstDialUpAdaptersBoundToIt)
     }
 }
 
+// The code tells a 0 that answers from one that could not look.
 TEST(IpLoadedWindows95, ThroughTheDll)
 {
     const test::NetprepDll dll;
     ASSERT_TRUE(dll.loaded()) << dll.error();
     auto ipLoaded = dll.Export<int(__cdecl*)()>("IpLoaded");
     ASSERT_NE(ipLoaded, nullptr);
-    {
+    const struct {
+        const char* name;
+        std::optional<int> instances;
+        std::vector<Adapter> adapters;
+        test::Outcome outcome;
+    } cases[] = {
+        {"a card and the dial-up adapter", 2, {DialUp("0000"), Card("0001")}, {1, ERROR_SUCCESS}},
+        {"dial-up adapter only", 1, {DialUp("0000")}, {0, ERROR_SUCCESS}},
+        {"Enum\\Network\\MSTCP without instances", 0, {Card("0000")}, {0, ERROR_SUCCESS}},
+        {"no TCP/IP: no Enum\\Network\\MSTCP", std::nullopt, {Card("0000")},
+         {0, ERROR_FILE_NOT_FOUND}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         Windows95Network network;
-        network.AddTcpipInstances(2);
-        network.AddAdapter(DialUp("0000"));
-        network.AddAdapter(Card("0001"));
-        EXPECT_EQ(ipLoaded(), 1);
-    }
-    {
-        Windows95Network network;
-        network.AddTcpipInstances(1);
-        network.AddAdapter(DialUp("0000"));
-        EXPECT_EQ(ipLoaded(), 0);
+        network.AddTcpipInstances(c.instances);
+        for (const Adapter& adapter : c.adapters)
+            network.AddAdapter(adapter);
+        EXPECT_EQ(test::CallPlanted(ipLoaded), c.outcome);
     }
 }
 

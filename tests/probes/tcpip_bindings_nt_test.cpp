@@ -1,6 +1,7 @@
 // IpLoaded on Windows NT, against bind lists written into the prefix's own
 // TCP/IP Linkage key (saved and put back around each test).
 #include "include/netprep.h"
+#include "tests/support/last_error.h"
 #include "tests/support/netprep_dll.h"
 #include "tests/support/registry_fixture.h"
 
@@ -79,18 +80,42 @@ TEST(IpLoadedWindowsNT, ReadOnlyLinkageKeyCountsAsMissing)
     EXPECT_EQ(IpLoaded(), 0);
 }
 
+// The code tells a 0 that answers from one that could not look.
 TEST(IpLoadedWindowsNT, ThroughTheDll)
 {
     const test::NetprepDll dll;
     ASSERT_TRUE(dll.loaded()) << dll.error();
     auto ipLoaded = dll.Export<int(__cdecl*)()>("IpLoaded");
     ASSERT_NE(ipLoaded, nullptr);
-    {
+    const struct {
+        const char* name;
+        std::optional<std::string> bind;  // nullopt: the key without the value
+        bool readOnly;
+        test::Outcome outcome;
+    } cases[] = {
+        {"a card beside the dial-up entry", "\\Device\\NdisWan4\0\\Device\\El90x1\0\0"s, false,
+         {1, ERROR_SUCCESS}},
+        {"one dial-up entry", "\\Device\\NdisWan4\0\0"s, false, {0, ERROR_SUCCESS}},
+        {"no Bind value", std::nullopt, false, {0, ERROR_FILE_NOT_FOUND}},
+        {"a bind list of 255 bytes", CardBindList(255), false, {0, ERROR_MORE_DATA}},
+        {"a key that cannot be opened for writing", "\\Device\\El90x1\0\0"s, true,
+         {0, ERROR_ACCESS_DENIED}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         test::BorrowedKey linkage(kLinkagePath);
-        WriteBindList(linkage.path(), "\\Device\\NdisWan4\0\\Device\\El90x1\0\0"s);
-        EXPECT_EQ(ipLoaded(), 1);
-        WriteBindList(linkage.path(), "\\Device\\NdisWan4\0\0"s);
-        EXPECT_EQ(ipLoaded(), 0);
+        test::CreateKey(linkage.path());
+        if (c.bind)
+            WriteBindList(linkage.path(), *c.bind);
+        std::optional<test::ReadOnlyKey> readOnly;
+        if (c.readOnly)
+            readOnly.emplace(linkage.path());
+        EXPECT_EQ(test::CallPlanted(ipLoaded), c.outcome);
+    }
+    {
+        SCOPED_TRACE("no Linkage key");
+        test::BorrowedKey linkage(kLinkagePath);
+        EXPECT_EQ(test::CallPlanted(ipLoaded), (test::Outcome{0, ERROR_FILE_NOT_FOUND}));
     }
 }
 

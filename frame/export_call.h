@@ -1,0 +1,66 @@
+// What every export leaves behind besides its result: the thread's last-error
+// code, which an installation script reads (NSIS ?e, Inno Setup's
+// DLLGetLastError, GetLastError in C), and, when NETPREP_LOG names a file,
+// one line of the support log.
+#pragma once
+
+#include "frame/format_text.h"
+
+#include <windows.h>
+
+namespace netprep {
+
+// One export call, from its arguments to its result. Declared first in an
+// export, so it is the last of the export's locals to go: by then every
+// key, file and library the call opened is closed, and the code it sets is
+// the one the caller finds.
+class ExportCall {
+public:
+    explicit ExportCall(const char* exportName);
+    ExportCall(const char* exportName, const char* text);
+    ExportCall(const char* exportName, const char* first, const char* second);
+    ExportCall(const char* exportName, HWND window);
+    ~ExportCall();
+    ExportCall(const ExportCall&) = delete;
+    ExportCall& operator=(const ExportCall&) = delete;
+
+    // Argument lists of other shapes, for the log only.
+    ExportCall& Text(const char* text);
+    ExportCall& Number(int number);
+    ExportCall& Buffer(const void* buffer);
+
+    // The result and the code the caller finds; returns `result`.
+    int Return(int result, DWORD code);
+    int Succeed(int result) { return Return(result, ERROR_SUCCESS); }
+    // For an export whose own calls have already set the code it means to
+    // leave: that code, read now, goes to the caller unchanged.
+    int ReturnLeavingCode(int result);
+
+    // A message that unattended mode kept off the screen; its text goes to
+    // the log line in its place.
+    void NoteWithheldMessage(UINT messageId) { withheldMessage_ = messageId; }
+
+private:
+    static constexpr size_t kArgumentsSize = 640;
+
+    void AppendArgument(const char* format, ...) NETPREP_FORMAT_CHECK(2, 3);
+    void WriteLogLine() const;
+
+    const char* exportName_;
+    int result_ = 0;
+    DWORD code_ = ERROR_SUCCESS;
+    UINT withheldMessage_ = 0;
+    bool logging_ = false;
+    char logPath_[MAX_PATH];
+    char arguments_[kArgumentsSize];
+};
+
+// Unattended mode, process-wide: no message box and no dialog is shown.
+bool IsUnattended();
+void StoreUnattended(bool on);
+
+// The system's text for `code` on one line, without its line end, in
+// `text` (cbText bytes); "no system text" where the system has none.
+void DescribeErrorCode(DWORD code, char* text, size_t cbText);
+
+}  // namespace netprep
