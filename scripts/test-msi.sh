@@ -1,0 +1,216 @@
+#!/usr/bin/env bash
+# Windows Installer packages, run for real: wixl builds the example package
+# of kit/msi (and a test package whose last deferred action fails) with the
+# 64-bit netprepca.dll, and Wine's 64-bit msiexec runs them silently in a
+# throwaway prefix. Checked: the hosts file after an install, a repair, a
+# reinstall and an uninstall; byte for byte the hosts file after a rollback,
+# with and without a hosts file beforehand; the log lines; the README's
+# quotes of the example. The 32-bit package is built too, and run where the
+# machine runs 32-bit programs.
+#   scripts/test-msi.sh
+# Ends with "N passed, N failed"; exits non-zero on any failure.
+set -euo pipefail
+source "$(dirname "$0")/common.sh"
+source "$(dirname "$0")/installers.sh"
+
+ensure_packages
+install_packages wixl msitools
+
+x64="$NETPREP_BUILD/x64"
+if [ ! -f "$x64/build.ninja" ]; then
+    build_dll32
+    build_dll64 tests
+fi
+log "building netprepca.dll (64-bit, 32-bit) and the failing test action"
+cmake --build "$x64" -j "$NETPREP_JOBS" --target netprepca msifail >/dev/null
+[ -f "$NETPREP_BUILD/i686/build.ninja" ] || build_dll32
+cmake --build "$NETPREP_BUILD/i686" -j "$NETPREP_JOBS" --target netprepca >/dev/null
+
+work="$NETPREP_BUILD/msi"
+rm -rf "$work"
+mkdir -p "$work/x64" "$work/x86"
+
+# wixl 0.101 writes rollback and commit actions as immediate ones; their
+# types are set in the Custom Action table afterwards (a DLL action, in the
+# script, without impersonation, its result ignored: 3393 rollback, 3649
+# commit). WiX's own tools write these types themselves.
+fix_action_types() {
+    msibuild "$1" -q "UPDATE \`CustomAction\` SET \`Type\` = 3393 WHERE \`Action\` = 'NetprepHostsRollback'"
+    msibuild "$1" -q "UPDATE \`CustomAction\` SET \`Type\` = 3649 WHERE \`Action\` = 'NetprepHostsCommit'"
+}
+
+# build_package ARCH(x64|x86) CA_DLL WXS OUTPUT
+build_package() {
+    local arch=$1 dir="$work/$1" wxs=$3 out=$4
+    cp "$2" "$dir/netprepca.dll"
+    cp "$x64/bin/msifail.dll" "$dir/msifail.dll"
+    printf 'netprep example\r\n' >"$dir/readme.txt"
+    (cd "$dir" && wixl -a "$arch" -D NetprepCaDll=netprepca.dll -D ReadmeFile=readme.txt \
+        -I "$NETPREP_ROOT/kit/msi" -o "$out" "$wxs" 2>"$dir/wixl-$(basename "$out" .msi).log") &&
+        fix_action_types "$dir/$out"
+}
+
+log "building the packages"
+for arch in x64 x86; do
+    if [ $arch = x64 ]; then dll="$x64/bin/netprepca.dll"; else dll="$NETPREP_BUILD/i686/bin/netprepca.dll"; fi
+    if build_package $arch "$dll" "$NETPREP_ROOT/kit/msi/example.wxs" example.msi &&
+        build_package $arch "$dll" "$NETPREP_ROOT/tests/msi/failing.wxs" failing.msi; then
+        pass
+    else
+        fail "wixl could not build the $arch packages (see $work/$arch/wixl-*.log)"
+    fi
+done
+types=$(msiinfo export "$work/x64/example.msi" CustomAction | awk -F'\t' '/^NetprepHosts/ { print $1 "=" $2 }' | sort | tr '\n' ' ')
+expect "custom action types" "NetprepHostsCommit=3649 NetprepHostsEdit=3073 NetprepHostsRollback=3393 NetprepHostsSchedule=2049 " "$types"
+
+# -- README quotes -----------------------------------------------------------
+# Each block the README marks with <!-- msi-snippet: FILE REGION --> is the
+# region of that file between <!-- README: REGION --> and <!-- README: end -->.
+xml_region() {
+    awk -v region="$2" '
+        $0 ~ "^[ \t]*<!-- README: " region " -->$" { inside = 1; next }
+        inside && $0 ~ "^[ \t]*<!-- README: end -->$" { exit }
+        inside { print }' "$1"
+}
+msi_readme_block() {
+    awk -v marker="<!-- msi-snippet: $1 $2 -->" '
+        $0 == marker { found = 1; next }
+        found && !fenced && /^```/ { fenced = 1; next }
+        fenced && /^```$/ { exit }
+        fenced { print }' "$NETPREP_ROOT/README.md"
+}
+snippets=0
+while read -r file region; do
+    snippets=$((snippets + 1))
+    quoted=$(msi_readme_block "$file" "$region")
+    source_text=$(xml_region "$NETPREP_ROOT/$file" "$region")
+    if [ -z "$source_text" ]; then
+        fail "README snippet $file $region: no such region in $file"
+    elif [ "$quoted" = "$source_text" ]; then
+        pass
+    else
+        fail "README snippet $file $region: differs from $file:"
+        diff <(printf '%s\n' "$source_text") <(printf '%s\n' "$quoted") || true
+    fi
+done < <(sed -n 's/^<!-- msi-snippet: \([^ ]*\) \([^ ]*\) -->$/\1 \2/p' "$NETPREP_ROOT/README.md")
+[ "$snippets" -gt 0 ] && pass || fail "README: no marked MSI snippets"
+
+# -- Wine --------------------------------------------------------------------
+wine_session_start
+log "Wine prefix $WINEPREFIX, display $DISPLAY"
+etc="$WINEPREFIX/drive_c/windows/system32/drivers/etc"
+# Wine keeps the case a file is given when it is created, and an edit
+# creates the hosts file anew under the name the library uses.
+hosts_path() { find "$etc" -maxdepth 1 -iname hosts | head -n1; }
+put_hosts() { find "$etc" -maxdepth 1 -iname hosts -delete; [ -z "$1" ] || cp "$1" "$etc/hosts"; }
+same_hosts() { local h; h=$(hosts_path); [ -n "$h" ] && cmp -s "$h" "$1"; }
+seed="$work/hosts.seed"
+printf '# hosts file of the tests\r\n127.0.0.1\tlocalhost\r\n::1\tlocalhost\r\n10.0.0.7\tintranet\r\n' >"$seed"
+
+# msiexec ARCH LOG ARGUMENTS...: the status msiexec ends with, as the shell
+# sees it: its low byte (1603, ERROR_INSTALL_FAILURE, is 67).
+msiexec_status() {
+    local arch=$1 log_file=$2 status=0
+    shift 2
+    local loader=$WINE64
+    [ "$arch" = x86 ] && loader=$WINE32
+    timeout 300 "$loader" msiexec "$@" /qn /l*v "$(winepath_of "$log_file")" \
+        </dev/null >/dev/null 2>&1 || status=$?
+    printf '%s' "$status"
+}
+
+# The installer's log as text (it may be written in UTF-16).
+log_text() {
+    if [ "$(head -c2 "$1" | od -An -tx1 | tr -d ' ')" = fffe ]; then
+        iconv -f UTF-16LE -t UTF-8 "$1"
+    else
+        cat "$1"
+    fi | tr -d '\r'
+}
+
+# has_line WHAT LOG TEXT: the log holds TEXT on some line.
+expect_logged() {
+    if grep -qF -- "$3" <(log_text "$2"); then pass; else fail "$1: the log lacks: $3"; fi
+}
+
+# One architecture's package through every run.
+run_package() {
+    local arch=$1 dir="$work/$1" status first snapshots
+    local msi ms_fail
+    msi=$(winepath_of "$dir/example.msi")
+    ms_fail=$(winepath_of "$dir/failing.msi")
+
+    # Silent install.
+    put_hosts "$seed"
+    local t0 t1
+    t0=$(date +%s%N)
+    status=$(msiexec_status "$arch" "$dir/install.log" /i "$msi")
+    t1=$(date +%s%N)
+    log "$arch: a silent install took $(( (t1 - t0) / 1000000 )) ms"
+    expect "$arch install: msiexec status" 0 "$status"
+    local hosts
+    hosts=$(hosts_path)
+    first=$(head -n1 "${hosts:-/dev/null}" | tr -d '\r')
+    expect "$arch install: first hosts line" "$(printf '127.0.0.1\tnetprep-example')" "$first"
+    if tail -n +2 "${hosts:-/dev/null}" | cmp -s - "$seed"; then pass; else fail "$arch install: the seeded lines changed"; fi
+    expect_logged "$arch install" "$dir/install.log" 'netprepca: NetprepHostsEdit: InsertHostName("netprep-example") = 1, code 0'
+    expect_logged "$arch install" "$dir/install.log" 'netprepca: NetprepHostsCommit: the copy for a rollback is deleted'
+    expect_logged "$arch install" "$dir/install.log" 'netprepca: NetprepProbes: VerifyMicrosoftWinsock() = '
+    snapshots=$(find "$etc" -maxdepth 1 -iname 'netprep-*' | wc -l)
+    expect "$arch install: copies for a rollback left behind" 0 "$snapshots"
+    cp "${hosts:-/dev/null}" "$dir/hosts.installed"
+
+    # A repair and a reinstall change nothing, each time. Wine's msiexec
+    # answers /f with 1 (not done), so the repair is asked for with the
+    # properties /f stands for.
+    local run
+    for run in repair-1 repair-2 reinstall-1 reinstall-2; do
+        case $run in
+        repair-*) status=$(msiexec_status "$arch" "$dir/$run.log" /i "$msi" REINSTALL=ALL REINSTALLMODE=pecms) ;;
+        reinstall-*) status=$(msiexec_status "$arch" "$dir/$run.log" /i "$msi" REINSTALL=ALL REINSTALLMODE=vamus) ;;
+        esac
+        expect "$arch $run: msiexec status" 0 "$status"
+        expect_logged "$arch $run" "$dir/$run.log" 'netprepca: NetprepHostsEdit: InsertHostName("netprep-example") = 1, code 0'
+
+        if same_hosts "$dir/hosts.installed"; then pass; else fail "$arch $run: the hosts file changed"; fi
+    done
+
+    # Silent uninstall: the name goes, every other line stays.
+    status=$(msiexec_status "$arch" "$dir/uninstall.log" /x "$msi")
+    expect "$arch uninstall: msiexec status" 0 "$status"
+    if same_hosts "$seed"; then pass; else fail "$arch uninstall: the hosts file is not as seeded"; fi
+    expect_logged "$arch uninstall" "$dir/uninstall.log" 'netprepca: NetprepHostsEdit: RemoveHostName("netprep-example") = 1, code 0'
+
+    # A failure after netprep's steps rolls them back, byte for byte: a
+    # hosts file without a final line end and with bytes after a 0x1A.
+    printf '# kept as it is\n127.0.0.1   localhost\r\n\x1a tail' >"$dir/hosts.before-rollback"
+    put_hosts "$dir/hosts.before-rollback"
+    status=$(msiexec_status "$arch" "$dir/rollback.log" /i "$ms_fail")
+    expect "$arch rollback: msiexec status (1603)" 67 "$status"
+    expect_logged "$arch rollback" "$dir/rollback.log" 'netprepca: NetprepHostsEdit: InsertHostName("netprep-rollback") = 1, code 0'
+    expect_logged "$arch rollback" "$dir/rollback.log" 'netprepca: NetprepHostsRollback: hosts file restored from the copy = 1, code 0'
+    if same_hosts "$dir/hosts.before-rollback"; then pass; else fail "$arch rollback: the hosts file is not as before"; fi
+    snapshots=$(find "$etc" -maxdepth 1 -iname 'netprep-*' -o -maxdepth 1 -iname 'hostsold.tmp' | wc -l)
+    expect "$arch rollback: files left beside the hosts file" 0 "$snapshots"
+
+    # No hosts file before: none after the rollback.
+    put_hosts ""
+    status=$(msiexec_status "$arch" "$dir/rollback-nohosts.log" /i "$ms_fail")
+    expect "$arch rollback without hosts file: msiexec status (1603)" 67 "$status"
+    expect_logged "$arch rollback without hosts file" "$dir/rollback-nohosts.log" 'netprepca: NetprepHostsRollback: hosts file the edit created removed = 1, code 0'
+    if [ -n "$(hosts_path)" ]; then fail "$arch rollback without hosts file: a hosts file is left"; else pass; fi
+    snapshots=$(find "$etc" -maxdepth 1 -iname 'netprep-*' | wc -l)
+    expect "$arch rollback without hosts file: files left beside it" 0 "$snapshots"
+    put_hosts "$seed"
+}
+
+run_package x64
+if kernel_runs_32bit && wine_runs_32bit; then
+    run_package x86
+else
+    echo "32-bit package NOT RUN: $NETPREP_NO32_REASON"
+fi
+wine_session_stop
+
+echo "$CHECKS_PASSED passed, $CHECKS_FAILED failed"
+[ "$CHECKS_FAILED" -eq 0 ]
