@@ -63,6 +63,25 @@ done
 types=$(msiinfo export "$work/x64/example.msi" CustomAction | awk -F'\t' '/^NetprepHosts/ { print $1 "=" $2 }' | sort | tr '\n' ' ')
 expect "custom action types" "NetprepHostsCommit=3649 NetprepHostsEdit=3073 NetprepHostsRollback=3393 NetprepHostsSchedule=2049 " "$types"
 
+# -- Package -----------------------------------------------------------------
+# The ZIP package holds both custom-action DLLs and the authoring files.
+log "packaging"
+cmake --build "$x64" -j "$NETPREP_JOBS" --target netprep >/dev/null
+cmake -S "$NETPREP_ROOT" -B "$NETPREP_BUILD/i686" -DNETPREP_DLL64="$x64/bin/netprep.dll" >/dev/null
+cmake --build "$NETPREP_BUILD/i686" -j "$NETPREP_JOBS" >/dev/null
+rm -rf "$work/package"
+(cd "$NETPREP_BUILD/i686" && cpack -G ZIP -B "$work/package" >/dev/null)
+listing=$(python3 -c 'import sys, zipfile; print("\n".join(zipfile.ZipFile(sys.argv[1]).namelist()))' \
+    "$work"/package/netprep-*-win32.zip 2>/dev/null || true)
+for entry in bin/netprepca.dll x64/netprepca.dll installers/msi/netprep.wxi installers/msi/example.wxs; do
+    if grep -qE "^netprep-[0-9.]+-win32/$entry\$" <<<"$listing"; then
+        pass
+    else
+        fail "package: $entry missing"
+    fi
+done
+rm -rf "$work/package/_CPack_Packages"
+
 # -- README quotes -----------------------------------------------------------
 # Each block the README marks with <!-- msi-snippet: FILE REGION --> is the
 # region of that file between <!-- README: REGION --> and <!-- README: end -->.
