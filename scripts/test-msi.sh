@@ -30,13 +30,17 @@ work="$NETPREP_BUILD/msi"
 rm -rf "$work"
 mkdir -p "$work/x64" "$work/x86"
 
-# wixl 0.101 writes rollback and commit actions as immediate ones; their
-# types are set in the Custom Action table afterwards (a DLL action, in the
-# script, without impersonation, its result ignored: 3393 rollback, 3649
-# commit). WiX's own tools write these types themselves.
+# wixl 0.101 writes rollback and commit actions as immediate ones and
+# drops HideTarget; their types are set in the Custom Action table
+# afterwards (a DLL action in the script, without impersonation: 3393
+# rollback and 3649 commit, result ignored; 8192 more keeps the data out of
+# the log). WiX's own tools write these types themselves.
+ACTION_TYPES="NetprepHostsRollback=3393 NetprepHostsCommit=3649 NetprepIspRollback=11585 NetprepIspStore=11265"
 fix_action_types() {
-    msibuild "$1" -q "UPDATE \`CustomAction\` SET \`Type\` = 3393 WHERE \`Action\` = 'NetprepHostsRollback'"
-    msibuild "$1" -q "UPDATE \`CustomAction\` SET \`Type\` = 3649 WHERE \`Action\` = 'NetprepHostsCommit'"
+    local pair
+    for pair in $ACTION_TYPES; do
+        msibuild "$1" -q "UPDATE \`CustomAction\` SET \`Type\` = ${pair#*=} WHERE \`Action\` = '${pair%%=*}'"
+    done
 }
 
 # build_package ARCH(x64|x86) CA_DLL WXS OUTPUT
@@ -60,8 +64,8 @@ for arch in x64 x86; do
         fail "wixl could not build the $arch packages (see $work/$arch/wixl-*.log)"
     fi
 done
-types=$(msiinfo export "$work/x64/example.msi" CustomAction | awk -F'\t' '/^NetprepHosts/ { print $1 "=" $2 }' | sort | tr '\n' ' ')
-expect "custom action types" "NetprepHostsCommit=3649 NetprepHostsEdit=3073 NetprepHostsRollback=3393 NetprepHostsSchedule=2049 " "$types"
+types=$(msiinfo export "$work/x64/example.msi" CustomAction | awk -F'\t' '/^Netprep(Hosts|Isp)/ { print $1 "=" $2 }' | sort | tr '\n' ' ')
+expect "custom action types" "NetprepHostsCommit=3649 NetprepHostsEdit=3073 NetprepHostsRollback=3393 NetprepHostsSchedule=2049 NetprepIspForget=2113 NetprepIspRollback=11585 NetprepIspSchedule=2049 NetprepIspStore=11265 " "$types"
 
 # -- Package -----------------------------------------------------------------
 # The ZIP package holds both custom-action DLLs and the authoring files.
@@ -152,6 +156,24 @@ expect_logged() {
     if grep -qF -- "$3" <(log_text "$2"); then pass; else fail "$1: the log lacks: $3"; fi
 }
 
+# The ISP record's key as `reg export` writes it (UTF-16), or "" when it
+# does not exist.
+record_key='HKLM\SOFTWARE\Quillmere'
+export_record() {
+    rm -f "$1"
+    "$WINE64" reg export "$record_key" "$(winepath_of "$1")" /y </dev/null >/dev/null 2>&1 || rm -f "$1"
+}
+# Sets the former record for a rollback test; "" removes it.
+put_record() {
+    "$WINE64" reg delete "$record_key" /f </dev/null >/dev/null 2>&1 || true
+    [ -z "$1" ] || wine_import_reg "$1"
+}
+password='Pw!7secret'
+isp_properties=(NETPREP_ISP_ENTRY=ExampleNet NETPREP_ISP_USER=jdoe NETPREP_ISP_DOMAIN=EXAMPLE
+                "NETPREP_ISP_PASSWORD=$password")
+former_record="$work/former-record.reg"
+printf 'REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Quillmere\\Internet Netmeld\\PhoneBookEntries\\0000]\n"Name"="Older Entry"\n"NetUserName"="olduser"\n"NetPassword"="xyz"\n"Other"="kept"\n' >"$former_record"
+
 # One architecture's package through every run.
 run_package() {
     local arch=$1 dir="$work/$1" status first snapshots
@@ -163,7 +185,8 @@ run_package() {
     put_hosts "$seed"
     local t0 t1
     t0=$(date +%s%N)
-    status=$(msiexec_status "$arch" "$dir/install.log" /i "$msi")
+    put_record ""
+    status=$(msiexec_status "$arch" "$dir/install.log" /i "$msi" "${isp_properties[@]}")
     t1=$(date +%s%N)
     log "$arch: a silent install took $(( (t1 - t0) / 1000000 )) ms"
     expect "$arch install: msiexec status" 0 "$status"
@@ -177,6 +200,21 @@ run_package() {
     expect_logged "$arch install" "$dir/install.log" 'netprepca: NetprepProbes: VerifyMicrosoftWinsock() = '
     snapshots=$(find "$etc" -maxdepth 1 -iname 'netprep-*' | wc -l)
     expect "$arch install: copies for a rollback left behind" 0 "$snapshots"
+    expect_logged "$arch install" "$dir/install.log" 'netprepca: NetprepIspStore: StorePhoneBookRecord(entry "ExampleNet", user "jdoe") = 1, code 0'
+    export_record "$dir/record.reg"
+    local record
+    record=$(iconv -f UTF-16LE -t UTF-8 "$dir/record.reg" 2>/dev/null | tr -d '\r' || true)
+    local value
+    for value in '"Name"="ExampleNet"' '"NetUserName"="jdoe"' '"DomainName"="EXAMPLE"' '"NetPassword"='; do
+        if grep -qF -- "$value" <<<"$record"; then pass; else fail "$arch install: the record lacks $value"; fi
+    done
+    if grep -qF -- "$password" <<<"$record"; then fail "$arch install: the record holds the plain password"; else pass; fi
+    local logs_with_password
+    logs_with_password=$(grep -lF -- "$password" <(log_text "$dir/install.log") || true)
+    expect "$arch install: the log holds no password" "" "$logs_with_password"
+    # The stored form of the password travels in the deferred action's data.
+    logs_with_password=$(grep -lE '(NetprepIspStore|NetprepIspRollback) = ' <(log_text "$dir/install.log") || true)
+    expect "$arch install: the log holds no account data" "" "$logs_with_password"
     cp "${hosts:-/dev/null}" "$dir/hosts.installed"
 
     # A repair and a reinstall change nothing, each time. Wine's msiexec
@@ -204,20 +242,36 @@ run_package() {
     # hosts file without a final line end and with bytes after a 0x1A.
     printf '# kept as it is\n127.0.0.1   localhost\r\n\x1a tail' >"$dir/hosts.before-rollback"
     put_hosts "$dir/hosts.before-rollback"
-    status=$(msiexec_status "$arch" "$dir/rollback.log" /i "$ms_fail")
+    put_record "$former_record"
+    export_record "$dir/record.before-rollback"
+    status=$(msiexec_status "$arch" "$dir/rollback.log" /i "$ms_fail" "${isp_properties[@]}")
     expect "$arch rollback: msiexec status (1603)" 67 "$status"
     expect_logged "$arch rollback" "$dir/rollback.log" 'netprepca: NetprepHostsEdit: InsertHostName("netprep-rollback") = 1, code 0'
     expect_logged "$arch rollback" "$dir/rollback.log" 'netprepca: NetprepHostsRollback: hosts file restored from the copy = 1, code 0'
     if same_hosts "$dir/hosts.before-rollback"; then pass; else fail "$arch rollback: the hosts file is not as before"; fi
+    expect_logged "$arch rollback" "$dir/rollback.log" 'netprepca: NetprepIspStore: StorePhoneBookRecord(entry "ExampleNet", user "jdoe") = 1, code 0'
+    expect_logged "$arch rollback" "$dir/rollback.log" 'netprepca: NetprepIspRollback: the former record restored = 1, code 0'
+    export_record "$dir/record.after-rollback"
+    if [ -s "$dir/record.before-rollback" ] && cmp -s "$dir/record.before-rollback" "$dir/record.after-rollback"; then
+        pass
+    else
+        fail "$arch rollback: the ISP record is not as before"
+    fi
+    logs_with_password=$(grep -lF -- "$password" <(log_text "$dir/rollback.log") || true)
+    expect "$arch rollback: the log holds no password" "" "$logs_with_password"
     snapshots=$(find "$etc" -maxdepth 1 -iname 'netprep-*' -o -maxdepth 1 -iname 'hostsold.tmp' | wc -l)
     expect "$arch rollback: files left beside the hosts file" 0 "$snapshots"
 
     # No hosts file before: none after the rollback.
     put_hosts ""
-    status=$(msiexec_status "$arch" "$dir/rollback-nohosts.log" /i "$ms_fail")
+    put_record ""
+    status=$(msiexec_status "$arch" "$dir/rollback-nohosts.log" /i "$ms_fail" "${isp_properties[@]}")
     expect "$arch rollback without hosts file: msiexec status (1603)" 67 "$status"
     expect_logged "$arch rollback without hosts file" "$dir/rollback-nohosts.log" 'netprepca: NetprepHostsRollback: hosts file the edit created removed = 1, code 0'
     if [ -n "$(hosts_path)" ]; then fail "$arch rollback without hosts file: a hosts file is left"; else pass; fi
+    expect_logged "$arch rollback without a record" "$dir/rollback-nohosts.log" 'netprepca: NetprepIspRollback: the keys the store created removed = 1, code 0'
+    export_record "$dir/record.after-rollback-none"
+    if [ -e "$dir/record.after-rollback-none" ]; then fail "$arch rollback without a record: the record's keys are left"; else pass; fi
     snapshots=$(find "$etc" -maxdepth 1 -iname 'netprep-*' | wc -l)
     expect "$arch rollback without hosts file: files left beside it" 0 "$snapshots"
     put_hosts "$seed"
