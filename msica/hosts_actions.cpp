@@ -90,18 +90,21 @@ struct HostsData {
     char name[kNameSize];
 };
 
-bool ReadData(MSIHANDLE install, const char* action, HostsData* data)
+// 1: the data was read; 0: none was scheduled; -1: it is malformed.
+int ReadData(MSIHANDLE install, const char* action, HostsData* data)
 {
     char text[kDataSize];
     const char* cursor = text;
-    if (ReadProperty(install, "CustomActionData", text, sizeof text) &&
-        NextField(&cursor, data->operation, sizeof data->operation) &&
+    if (!ReadActionData(install, action, text, sizeof text))
+        return 0;
+    if (NextField(&cursor, data->operation, sizeof data->operation) &&
         NextField(&cursor, data->failureMode, sizeof data->failureMode) &&
         NextField(&cursor, data->productCode, sizeof data->productCode) &&
-        NextField(&cursor, data->name, sizeof data->name) && data->productCode[0] != '\0')
-        return true;
-    LogLine(install, "%s: its data is missing or malformed; nothing done", action);
-    return false;
+        NextField(&cursor, data->name, sizeof data->name) && data->productCode[0] != '\0' &&
+        (data->operation[0] == kInsert || data->operation[0] == kRemove))
+        return 1;
+    LogLine(install, "%s: its data is malformed; nothing done", action);
+    return -1;
 }
 
 // Keeps the hosts file as it is now under this product's names; a copy
@@ -194,8 +197,9 @@ extern "C" UINT __stdcall NetprepHostsEdit(MSIHANDLE install)
 {
     SetUnattendedMode(1);
     HostsData data;
-    if (!ReadData(install, kEditAction, &data))
-        return ERROR_INSTALL_FAILURE;
+    const int read = ReadData(install, kEditAction, &data);
+    if (read <= 0)
+        return read == 0 ? ERROR_SUCCESS : ERROR_INSTALL_FAILURE;
     HostsPaths paths;
     if (!FormPaths(data.productCode, &paths)) {
         LogLine(install, "%s: the hosts file's path cannot be formed; nothing done", kEditAction);
@@ -235,7 +239,7 @@ extern "C" UINT __stdcall NetprepHostsRollback(MSIHANDLE install)
     SetUnattendedMode(1);
     HostsData data;
     HostsPaths paths;
-    if (!ReadData(install, kRollbackAction, &data))
+    if (ReadData(install, kRollbackAction, &data) <= 0)
         return ERROR_SUCCESS;
     if (!FormPaths(data.productCode, &paths)) {
         LogLine(install, "%s: the hosts file's path cannot be formed; nothing restored", kRollbackAction);
@@ -276,7 +280,7 @@ extern "C" UINT __stdcall NetprepHostsCommit(MSIHANDLE install)
     SetUnattendedMode(1);
     HostsData data;
     HostsPaths paths;
-    if (!ReadData(install, kCommitAction, &data) || !FormPaths(data.productCode, &paths))
+    if (ReadData(install, kCommitAction, &data) <= 0 || !FormPaths(data.productCode, &paths))
         return ERROR_SUCCESS;
     if (Gone(paths.snapshot) && Gone(paths.absent))
         LogLine(install, "%s: the copy for a rollback is deleted", kCommitAction);

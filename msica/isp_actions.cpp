@@ -190,15 +190,17 @@ extern "C" UINT __stdcall NetprepIspStore(MSIHANDLE install)
     Account account;
     FillBytes(&account, 0, sizeof account);
     const char* cursor = data;
-    const bool parsed = ReadProperty(install, "CustomActionData", data, sizeof data) &&
-                        NextField(&cursor, account.mode, sizeof account.mode) &&
+    if (!ReadActionData(install, kStoreAction, data, sizeof data))
+        return ERROR_SUCCESS;
+    const bool parsed = NextField(&cursor, account.mode, sizeof account.mode) &&
                         NextField(&cursor, account.fields.entryName, sizeof account.fields.entryName) &&
                         NextField(&cursor, account.fields.domain, sizeof account.fields.domain) &&
                         NextField(&cursor, account.fields.userName, sizeof account.fields.userName) &&
-                        NextField(&cursor, account.scrambled, sizeof account.scrambled);
+                        NextField(&cursor, account.scrambled, sizeof account.scrambled) &&
+                        account.fields.entryName[0] != '\0';
     SecureZeroMemory(data, sizeof data);
     if (!parsed) {
-        LogLine(install, "%s: its data is missing or malformed; nothing done", kStoreAction);
+        LogLine(install, "%s: its data is malformed; nothing done", kStoreAction);
         SecureZeroMemory(&account, sizeof account);
         return ERROR_INSTALL_FAILURE;
     }
@@ -220,10 +222,11 @@ extern "C" UINT __stdcall NetprepIspRollback(MSIHANDLE install)
     char mode[kModeSize];
     char depthText[4];
     const char* cursor = data;
-    if (!ReadProperty(install, "CustomActionData", data, sizeof data) ||
-        !NextField(&cursor, mode, sizeof mode) || !NextField(&cursor, depthText, sizeof depthText) ||
+    if (!ReadActionData(install, kRollbackAction, data, sizeof data))
+        return ERROR_SUCCESS;
+    if (!NextField(&cursor, mode, sizeof mode) || !NextField(&cursor, depthText, sizeof depthText) ||
         depthText[0] < '0' || depthText[0] > static_cast<char>('0' + kKeyCount)) {
-        LogLine(install, "%s: its data is missing or malformed; nothing restored", kRollbackAction);
+        LogLine(install, "%s: its data is malformed; nothing restored", kRollbackAction);
         return ERROR_SUCCESS;
     }
     const DWORD depth = static_cast<DWORD>(depthText[0] - '0');

@@ -43,6 +43,14 @@ bool ReadProperty(MSIHANDLE install, const char* name, char* value, DWORD cbValu
     return false;
 }
 
+bool ReadActionData(MSIHANDLE install, const char* action, char* data, DWORD cbData)
+{
+    if (ReadProperty(install, "CustomActionData", data, cbData) && data[0] != '\0')
+        return true;
+    LogLine(install, "%s: nothing was scheduled; nothing done", action);
+    return false;
+}
+
 bool IsFieldText(const char* text)
 {
     for (const unsigned char* c = reinterpret_cast<const unsigned char*>(text); *c != 0; ++c) {

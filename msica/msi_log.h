@@ -34,6 +34,13 @@ constexpr char kFieldSeparator = '\t';
 // Whether `text` can be a field: no byte below 0x20.
 bool IsFieldText(const char* text);
 
+// Reads a deferred, rollback or commit action's CustomActionData into
+// `data`. False when there is none: its immediate action scheduled
+// nothing (a step that is not wanted, or refused and ignored), and the
+// action must do nothing and succeed. A text that does not fit reads as
+// "", as none.
+bool ReadActionData(MSIHANDLE install, const char* action, char* data, DWORD cbData);
+
 // Copies the field at *cursor into `field` (cbField bytes) and moves the
 // cursor past its separator. False when the field does not fit.
 bool NextField(const char** cursor, char* field, size_t cbField);

@@ -230,6 +230,10 @@ run_package() {
         expect_logged "$arch $run" "$dir/$run.log" 'netprepca: NetprepHostsEdit: InsertHostName("netprep-example") = 1, code 0'
 
         if same_hosts "$dir/hosts.installed"; then pass; else fail "$arch $run: the hosts file changed"; fi
+        # Run without the account's properties: the record stays as it is.
+        expect_logged "$arch $run" "$dir/$run.log" 'netprepca: NetprepIspStore: nothing was scheduled; nothing done'
+        export_record "$dir/record.$run"
+        if cmp -s "$dir/record.reg" "$dir/record.$run"; then pass; else fail "$arch $run: the ISP record changed"; fi
     done
 
     # Silent uninstall: the name goes, every other line stays.
