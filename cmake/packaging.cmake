@@ -66,6 +66,7 @@ install(TARGETS netprep
         RUNTIME DESTINATION bin
         ARCHIVE DESTINATION lib)
 install(TARGETS netprep-call RUNTIME DESTINATION bin)
+install(TARGETS netprepca RUNTIME DESTINATION bin)
 install(FILES include/netprep.h DESTINATION include)
 install(FILES frame/netprep.def DESTINATION lib)
 if(NETPREP_LLVM_DLLTOOL)
@@ -73,9 +74,13 @@ if(NETPREP_LLVM_DLLTOOL)
 endif()
 if(NETPREP_DLL64)
   install(FILES ${NETPREP_DLL64} DESTINATION x64)
+  # Its custom-action DLL, built beside it.
+  get_filename_component(NETPREP_DLL64_DIR ${NETPREP_DLL64} DIRECTORY)
+  install(FILES ${NETPREP_DLL64_DIR}/netprepca.dll DESTINATION x64)
 endif()
 install(FILES kit/nsis/netprep.nsh kit/nsis/example.nsi DESTINATION installers/nsis)
 install(FILES kit/inno/netprep.iss kit/inno/example.iss DESTINATION installers/inno)
+install(FILES kit/msi/netprep.wxi kit/msi/example.wxs DESTINATION installers/msi)
 install(FILES kit/INSTALLERS.md LICENSE DESTINATION .)
 
 set(CPACK_GENERATOR ZIP)

@@ -22,7 +22,7 @@ ensure_iscc
 log "building the 64-bit netprep.dll"
 cmake -S "$NETPREP_ROOT" -B "$NETPREP_BUILD/x64" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$NETPREP_ROOT/cmake/toolchain-x86_64.cmake" >/dev/null
-cmake --build "$NETPREP_BUILD/x64" --target netprep
+cmake --build "$NETPREP_BUILD/x64" --target netprep netprepca
 log "building the 32-bit netprep.dll, its import libraries and the stand-in companion program"
 cmake -S "$NETPREP_ROOT" -B "$NETPREP_BUILD/i686" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$NETPREP_ROOT/cmake/toolchain-i686.cmake" \
@@ -65,7 +65,8 @@ if [ -f "$zip" ]; then
     for entry in bin/netprep.dll x64/netprep.dll bin/netprep-call.exe include/netprep.h \
         lib/netprep.def lib/libnetprep.dll.a lib/netprep.lib \
         installers/nsis/netprep.nsh installers/nsis/example.nsi \
-        installers/inno/netprep.iss installers/inno/example.iss INSTALLERS.md LICENSE; do
+        installers/inno/netprep.iss installers/inno/example.iss INSTALLERS.md LICENSE \
+        bin/netprepca.dll x64/netprepca.dll installers/msi/netprep.wxi installers/msi/example.wxs; do
         if grep -qx "netprep-$version-win32/$entry" <<<"$listing"; then
             pass
         else

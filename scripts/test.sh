@@ -9,6 +9,8 @@
 #           targets for a bounded time (scripts/test-native.sh)
 #   installers: real NSIS and Inno Setup installers built from the examples,
 #           run silently against the shipped DLL (scripts/test-installers.sh)
+#   msi:    Windows Installer packages built with wixl from kit/msi, run by
+#           the 64-bit msiexec with netprepca.dll (scripts/test-msi.sh)
 #
 #   scripts/test.sh [--arch 32|64] [ctest arguments, e.g. -R Hosts]
 #
@@ -177,6 +179,7 @@ wine_session_stop
 # set of tests.
 if [ "$arch" = both ] && [ ${#ctest_args[@]} -eq 0 ]; then
     run_script "native  sanitizers and fuzzing" test-native.sh
+    run_script "64-bit  Windows Installer (msiexec)" test-msi.sh
     if [ -n "$not_run32" ]; then
         record "32-bit  installers (NSIS, Inno Setup)" 0 0 "not run: $not_run32"
     else

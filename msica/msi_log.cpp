@@ -1,0 +1,99 @@
+#include "msica/msi_log.h"
+
+#include "frame/bytes.h"
+#include "frame/export_call.h"
+
+#include <cstdarg>
+
+namespace netprep {
+
+void LogLine(MSIHANDLE install, const char* format, ...)
+{
+    char line[kMsiLogLineSize];
+    size_t cch = FormatText(line, sizeof line, "netprepca: ");
+    va_list arguments;
+    va_start(arguments, format);
+    FormatTextList(line + cch, sizeof line - cch, format, arguments);
+    va_end(arguments);
+
+    const MSIHANDLE record = MsiCreateRecord(1);
+    if (record == 0)
+        return;
+    MsiRecordSetStringA(record, 0, "[1]");
+    MsiRecordSetStringA(record, 1, line);
+    MsiProcessMessage(install, INSTALLMESSAGE_INFO, record);
+    MsiCloseHandle(record);
+}
+
+void LogCall(MSIHANDLE install, const char* action, const char* call, int result, DWORD code)
+{
+    char reason[256];
+    DescribeErrorCode(code, reason, sizeof reason);
+    LogLine(install, "%s: %s = %d, code %lu (%s)", action, call, result,
+            static_cast<unsigned long>(code), reason);
+}
+
+bool ReadProperty(MSIHANDLE install, const char* name, char* value, DWORD cbValue)
+{
+    DWORD cch = cbValue;
+    if (MsiGetPropertyA(install, name, value, &cch) == ERROR_SUCCESS)
+        return true;
+    if (cbValue > 0)
+        value[0] = '\0';
+    return false;
+}
+
+bool ReadActionData(MSIHANDLE install, const char* action, char* data, DWORD cbData)
+{
+    if (ReadProperty(install, "CustomActionData", data, cbData) && data[0] != '\0')
+        return true;
+    LogLine(install, "%s: nothing was scheduled; nothing done", action);
+    return false;
+}
+
+bool IsFieldText(const char* text)
+{
+    for (const unsigned char* c = reinterpret_cast<const unsigned char*>(text); *c != 0; ++c) {
+        if (*c < 0x20)
+            return false;
+    }
+    return true;
+}
+
+bool NextField(const char** cursor, char* field, size_t cbField)
+{
+    const char* start = *cursor;
+    const char* end = start;
+    while (*end != '\0' && *end != kFieldSeparator)
+        ++end;
+    const size_t cch = static_cast<size_t>(end - start);
+    *cursor = *end == '\0' ? end : end + 1;
+    if (cch >= cbField) {
+        if (cbField > 0)
+            field[0] = '\0';
+        return false;
+    }
+    CopyBytes(field, start, cch);
+    field[cch] = '\0';
+    return true;
+}
+
+bool FailureIgnored(const char* mode)
+{
+    static const char kIgnore[] = "ignore";
+    for (size_t i = 0; i < sizeof kIgnore; ++i) {
+        char c = mode[i];
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+        if (c != kIgnore[i])
+            return false;
+    }
+    return true;
+}
+
+UINT StepResult(bool succeeded, const char* failureMode)
+{
+    return succeeded || FailureIgnored(failureMode) ? ERROR_SUCCESS : ERROR_INSTALL_FAILURE;
+}
+
+}  // namespace netprep
