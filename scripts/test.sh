@@ -177,8 +177,10 @@ wine_session_stop
 # set of tests.
 if [ "$arch" = both ] && [ ${#ctest_args[@]} -eq 0 ]; then
     run_script "native  sanitizers and fuzzing" test-native.sh
+    # Without 32-bit programs it still builds the package and the NSIS
+    # installers, and names what it could not run.
     if [ -n "$not_run32" ]; then
-        record "32-bit  installers (NSIS, Inno Setup)" 0 0 "not run: $not_run32"
+        run_script "32-bit  installers (builds; Wine not run)" test-installers.sh
     else
         run_script "32-bit  installers (NSIS, Inno Setup)" test-installers.sh
     fi
