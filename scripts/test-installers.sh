@@ -123,7 +123,7 @@ guide_command() {
 }
 log "building the NSIS example and skeleton in the unpacked package"
 guide_command "$nsis_dir" netmeld-example-setup.exe makensis example.nsi
-mv "$nsis_dir/netmeld-example-setup.exe" "$nsis_dir/guide-unicode.exe"
+mv -f "$nsis_dir/netmeld-example-setup.exe" "$nsis_dir/guide-unicode.exe" 2>/dev/null || true
 guide_command "$nsis_dir" netmeld-example-setup.exe makensis -DANSI example.nsi
 guide_command "$nsis_dir" skeleton-setup.exe makensis skeleton.nsi
 # The installers the Wine runs use: the same folder, each with a log of its own.
@@ -159,7 +159,9 @@ for doc in "$NETPREP_ROOT/README.md" "$guide"; do
             diff <(tr -d '\r' <"$package_root/$path") <(doc_block "$doc" "<!-- file: $path -->") || true
         fi
     done < <(sed -n 's/^<!-- file: \([^ ]*\) -->$/\1/p' "$doc")
-    [ "${doc##*/}" = INSTALLERS.md ] && [ "$quotes" -eq 0 ] && fail "INSTALLERS.md quotes no skeleton"
+    if [ "${doc##*/}" = INSTALLERS.md ] && [ "$quotes" -lt 2 ]; then
+        fail "INSTALLERS.md quotes $quotes of the two skeletons"
+    fi
 done
 snippets=0
 while read -r file region; do
