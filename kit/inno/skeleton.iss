@@ -5,6 +5,7 @@ AppVersion=1.1.0
 DefaultDirName={autopf}\Netmeld
 PrivilegesRequired=admin
 OutputBaseFilename=skeleton-setup
+DisableProgramGroupPage=yes
 
 [Files]
 Source: "version.txt"; DestDir: "{app}"
