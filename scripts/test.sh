@@ -180,7 +180,7 @@ if [ "$arch" = both ] && [ ${#ctest_args[@]} -eq 0 ]; then
     # Without 32-bit programs it still builds the package and the NSIS
     # installers, and names what it could not run.
     if [ -n "$not_run32" ]; then
-        run_script "32-bit  installers (builds; Wine not run)" test-installers.sh
+        run_script "32-bit  installers (builds only)" test-installers.sh
     else
         run_script "32-bit  installers (NSIS, Inno Setup)" test-installers.sh
     fi
