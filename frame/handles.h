@@ -1,11 +1,9 @@
 // Owners for the handles the library opens: each closes its handle on every
-// path out of a function, so no early return leaks a key, a stream or a
+// path out of a function, so no early return leaks a key, a file or a
 // loaded library.
 #pragma once
 
 #include <windows.h>
-
-#include <cstdio>
 
 namespace netprep {
 
@@ -60,12 +58,10 @@ private:
 };
 
 inline void CloseRegistryKey(HKEY key) { RegCloseKey(key); }
-inline void CloseStream(FILE* stream) { fclose(stream); }
 inline void ReleaseLibrary(HMODULE module) { FreeLibrary(module); }
 inline void CloseKernelHandle(HANDLE handle) { CloseHandle(handle); }
 
 using UniqueKey = UniqueResource<HKEY, CloseRegistryKey>;
-using UniqueStream = UniqueResource<FILE*, CloseStream>;
 using UniqueLibrary = UniqueResource<HMODULE, ReleaseLibrary>;
 // Events, mutexes, processes, threads: null means no handle.
 using UniqueHandle = UniqueResource<HANDLE, CloseKernelHandle>;

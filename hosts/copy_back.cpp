@@ -4,10 +4,6 @@
 #include "frame/handles.h"
 #include "frame/platform_family.h"
 
-#include <io.h>
-
-#include <cstdio>
-
 namespace netprep {
 
 namespace {
@@ -27,8 +23,6 @@ enum class Placed {
     kNotPlaced,          // the destination and the source are as they were
     kDestinationAside,   // the destination's former file is under the aside name
 };
-
-HANDLE StreamHandle(FILE* stream) { return reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream))); }
 
 bool Exists(const char* path) { return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES; }
 
@@ -56,8 +50,12 @@ Placed MoveInBySteps(const char* source, const char* destination, const char* as
 {
     if (!MoveFileA(destination, aside))
         return Placed::kNotPlaced;
-    if (!MoveFileA(source, destination))
-        return MoveFileA(aside, destination) ? Placed::kNotPlaced : Placed::kDestinationAside;
+    if (!MoveFileA(source, destination)) {
+        const DWORD error = GetLastError();
+        const Placed placed = MoveFileA(aside, destination) ? Placed::kNotPlaced : Placed::kDestinationAside;
+        SetLastError(error);
+        return placed;
+    }
     DeleteFileA(aside);
     return Placed::kPlaced;
 }
@@ -120,16 +118,23 @@ Placed PutInPlace(const char* source, const char* destination, bool destinationE
 
 }  // namespace
 
-bool FlushedFileHolds(FILE* stream, unsigned long long cbExpected)
+HANDLE OpenFileToRead(const char* path)
 {
-    if (fflush(stream) != 0 || ferror(stream))
-        return false;
+    return CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                       FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+}
+
+bool WrittenFileHolds(HANDLE file, unsigned long long cbExpected)
+{
     DWORD sizeHigh = 0;
     SetLastError(NO_ERROR);
-    const DWORD sizeLow = GetFileSize(StreamHandle(stream), &sizeHigh);
+    const DWORD sizeLow = GetFileSize(file, &sizeHigh);
     if (sizeLow == INVALID_FILE_SIZE && GetLastError() != NO_ERROR)
         return false;
-    return ((static_cast<ULONGLONG>(sizeHigh) << 32) | sizeLow) == cbExpected;
+    if (((static_cast<ULONGLONG>(sizeHigh) << 32) | sizeLow) == cbExpected)
+        return true;
+    SetLastError(ERROR_DISK_FULL);
+    return false;
 }
 
 int CopyFileBack(const char* source, const char* destination, const char* aside)
@@ -138,6 +143,7 @@ int CopyFileBack(const char* source, const char* destination, const char* aside)
         return kNotCopiedBack;
     if (EqualIgnoringAsciiCase(source, destination))
         return kCopiedBack;
+    // A refusal below that no system call made says why itself.
 
     const DWORD attributes = GetFileAttributesA(destination);
     const bool destinationExists = attributes != INVALID_FILE_ATTRIBUTES;
@@ -146,16 +152,27 @@ int CopyFileBack(const char* source, const char* destination, const char* aside)
     // A read-only file is one its owner protected: it is refused, as a
     // plain write to it would be.
     if (destinationExists &&
-        (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0)
+        (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
+        SetLastError(ERROR_ACCESS_DENIED);
         return kNotCopiedBack;
+    }
     // Whatever has the aside name is not this call's to overwrite: it may be
     // the only copy of a hosts file that an earlier edit left there.
-    if (Exists(aside) || GetLastError() != ERROR_FILE_NOT_FOUND)
+    if (Exists(aside)) {
+        SetLastError(ERROR_ALREADY_EXISTS);
+        return kNotCopiedBack;
+    }
+    if (GetLastError() != ERROR_FILE_NOT_FOUND)
         return kNotCopiedBack;
 
     const DWORD sourceAttributes = GetFileAttributesA(source);
-    if (sourceAttributes == INVALID_FILE_ATTRIBUTES ||
-        (sourceAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || !FlushToDisk(source))
+    if (sourceAttributes == INVALID_FILE_ATTRIBUTES)
+        return kNotCopiedBack;
+    if ((sourceAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return kNotCopiedBack;
+    }
+    if (!FlushToDisk(source))
         return kNotCopiedBack;
 
     // ReplaceFileA would carry them over itself, but not every system's
@@ -165,19 +182,16 @@ int CopyFileBack(const char* source, const char* destination, const char* aside)
         if (!SetFileAttributesA(source, carried != 0 ? carried : FILE_ATTRIBUTE_NORMAL))
             return kNotCopiedBack;
     }
-    switch (PutInPlace(source, destination, destinationExists, aside)) {
-    case Placed::kPlaced:
+    const Placed placed = PutInPlace(source, destination, destinationExists, aside);
+    if (placed == Placed::kPlaced)
         return kCopiedBack;
-    case Placed::kNotPlaced:
-        // The caller keeps the source as the only copy of its bytes: it
-        // stays as the caller made it.
-        SetFileAttributesA(source, sourceAttributes);
-        return kNotCopiedBack;
-    case Placed::kDestinationAside:
-        SetFileAttributesA(source, sourceAttributes);
-        return kDestinationAside;
-    }
-    return kNotCopiedBack;
+    // The caller keeps the source as the only copy of its bytes: it stays
+    // as the caller made it. The reason the move failed stays the last
+    // error.
+    const DWORD error = GetLastError();
+    SetFileAttributesA(source, sourceAttributes);
+    SetLastError(error);
+    return placed == Placed::kDestinationAside ? kDestinationAside : kNotCopiedBack;
 }
 
 }  // namespace netprep

@@ -2,15 +2,21 @@
 // half written.
 #pragma once
 
-#include <cstdio>
+#include <windows.h>
 
 namespace netprep {
 
-// Flushes a stream written from its start and tells whether its file now
-// holds exactly `cbExpected` bytes. The C runtime does not always report a
-// short write on a full disk (Wine's takes 8,192 of 11,500 bytes and
-// answers success), so every file written is measured before it is used.
-bool FlushedFileHolds(FILE* stream, unsigned long long cbExpected);
+// Opens a file to read from its start, as the C runtime's fopen would share
+// it: others may go on reading and writing it. INVALID_HANDLE_VALUE on
+// failure, with the system's reason in the last-error code.
+HANDLE OpenFileToRead(const char* path);
+
+// Whether a file written from its start now holds exactly `cbExpected`
+// bytes. Not every layer reports a short write on a full disk (Wine's C
+// runtime took 8,192 of 11,500 bytes and answered success), so every file
+// written is measured before it is used. When it falls short, the last
+// error is ERROR_DISK_FULL.
+bool WrittenFileHolds(HANDLE file, unsigned long long cbExpected);
 
 // What CopyFileBack did.
 constexpr int kCopiedBack = 1;

@@ -4,9 +4,15 @@
 // edit holds the machine-wide hosts file lock from the first read to the
 // replacement, and first settles what an edit that was ended half way
 // through its replacement left (RepairInterruptedReplace).
+//
+// Each step that fails hands its system error code back as the result, read
+// at once where the failing call made it; the exports set it as the last
+// error after every handle is closed, so no clean-up can overwrite it.
 #include <winsock.h>
 
+#include "frame/bytes.h"
 #include "frame/export_call.h"
+#include "frame/format_text.h"
 #include "frame/handles.h"
 #include "frame/platform_family.h"
 #include "frame/registry.h"
@@ -17,12 +23,6 @@
 #include "hosts/hosts_repair.h"
 #include "hosts/text_stream.h"
 #include "include/netprep.h"
-
-#include <fcntl.h>
-#include <io.h>
-
-#include <cstdio>
-#include <cstring>
 
 namespace netprep {
 
@@ -61,24 +61,39 @@ struct HostsPaths {
     char aside[kPathBufferSize];
 };
 
+// A name (given or formed) too long for a hosts line.
+constexpr DWORD kNameTooLongError = ERROR_BUFFER_OVERFLOW;
+// A name that cannot be a host name (IsAcceptableHostName).
+constexpr DWORD kRefusedNameError = ERROR_INVALID_NAME;
+
 bool IsNullOrEmpty(const char* text) { return text == nullptr || text[0] == '\0'; }
+
+// The code the call that just failed left, or `fallback` when it left none.
+DWORD LastErrorOr(DWORD fallback)
+{
+    const DWORD error = GetLastError();
+    return error != ERROR_SUCCESS ? error : fallback;
+}
 
 bool JoinPath(char* joined, const char* folder, const char* suffix)
 {
-    const int cch = snprintf(joined, kPathBufferSize, "%s%s", folder, suffix);
-    return cch > 0 && static_cast<UINT>(cch) < kPathBufferSize;
+    return FormatText(joined, kPathBufferSize, "%s%s", folder, suffix) < kPathBufferSize;
 }
 
-bool FormHostsPaths(HostsPaths* paths)
+DWORD FormHostsPaths(HostsPaths* paths)
 {
     char windowsDirectory[kPathBufferSize];
     const UINT cch = GetWindowsDirectoryA(windowsDirectory, kPathBufferSize);
-    if (cch == 0 || cch >= kPathBufferSize)
-        return false;
+    if (cch == 0)
+        return LastErrorOr(ERROR_PATH_NOT_FOUND);
+    if (cch >= kPathBufferSize)
+        return ERROR_FILENAME_EXCED_RANGE;
     const bool windows95 = IsWindows95Family();
     return JoinPath(paths->hosts, windowsDirectory, windows95 ? kHostsSuffix95 : kHostsSuffixNt) &&
-           JoinPath(paths->temp, windowsDirectory, windows95 ? kTempSuffix95 : kTempSuffixNt) &&
-           JoinPath(paths->aside, windowsDirectory, windows95 ? kAsideSuffix95 : kAsideSuffixNt);
+                   JoinPath(paths->temp, windowsDirectory, windows95 ? kTempSuffix95 : kTempSuffixNt) &&
+                   JoinPath(paths->aside, windowsDirectory, windows95 ? kAsideSuffix95 : kAsideSuffixNt)
+               ? ERROR_SUCCESS
+               : ERROR_FILENAME_EXCED_RANGE;
 }
 
 // A name is written into the hosts file as the rest of a line, so it must
@@ -101,110 +116,121 @@ bool IsAcceptableHostName(const char* name)
     return !blanksOnly;
 }
 
-// Reads the computer name into `name` (`cbName` bytes). False when it
-// cannot be read or does not fit.
-bool ReadComputerName(char* name, DWORD cbName)
+// Reads the computer name into `name` (`cbName` bytes). On failure, the
+// code GetComputerNameA gave, or kNameTooLongError when the name does not
+// fit.
+DWORD ReadComputerName(char* name, DWORD cbName)
 {
     DWORD cchName = cbName;
-    if (!GetComputerNameA(name, &cchName) || cchName >= cbName)
-        return false;
+    if (!GetComputerNameA(name, &cchName))
+        return LastErrorOr(kNameTooLongError);
+    if (cchName >= cbName)
+        return kNameTooLongError;
     name[cchName] = '\0';
-    return true;
+    return ERROR_SUCCESS;
 }
 
 // The computer name, and on Windows 95 "." and the TCP/IP domain after it
-// when one is set. False when the computer name cannot be read, and when
-// the name would be longer than 511 characters: it is refused rather than
-// cut, since a cut name could match other machines' lines.
-bool FormDefaultHostName(char* name)
+// when one is set. Fails when the computer name cannot be read, and when
+// the name would be longer than 511 characters (kNameTooLongError): it is
+// refused rather than cut, since a cut name could match other machines'
+// lines.
+DWORD FormDefaultHostName(char* name)
 {
-    if (!ReadComputerName(name, kHostNameBufferSize))
-        return false;
+    const DWORD read = ReadComputerName(name, kHostNameBufferSize);
+    if (read != ERROR_SUCCESS)
+        return read;
     if (!IsWindows95Family())
-        return true;
+        return ERROR_SUCCESS;
 
     UniqueKey key;
     if (OpenSetupKey(key.put(), kTcpipKeyPath, nullptr) != ERROR_SUCCESS)
-        return true;
+        return ERROR_SUCCESS;
     char domain[kLineBufferSize];
     DWORD cbDomain = sizeof domain;
     const LONG result = QueryKeyValue(key.get(), kDomainValueName, domain, &cbDomain);
     if (result == ERROR_MORE_DATA)
-        return false;
+        return kNameTooLongError;
     if (result != ERROR_SUCCESS)
-        return true;
+        return ERROR_SUCCESS;
     // The text ends at its terminator, or at the data's end when it was
     // stored without one.
-    const void* terminator = memchr(domain, '\0', cbDomain);
-    const size_t cchDomain =
-        terminator != nullptr ? static_cast<const char*>(terminator) - domain : cbDomain;
+    const char* terminator = FindByte(domain, '\0', cbDomain);
+    const size_t cchDomain = terminator != nullptr ? static_cast<size_t>(terminator - domain) : cbDomain;
     if (cchDomain == 0)
-        return true;
-    const size_t cchName = strlen(name);
+        return ERROR_SUCCESS;
+    const size_t cchName = StringLength(name);
     if (cchName + 1 + cchDomain >= kHostNameBufferSize)
-        return false;
+        return kNameTooLongError;
     name[cchName] = '.';
-    memcpy(name + cchName + 1, domain, cchDomain);
+    CopyBytes(name + cchName + 1, domain, cchDomain);
     name[cchName + 1 + cchDomain] = '\0';
-    return true;
+    return ERROR_SUCCESS;
 }
 
 // Opens the hosts file for CopyHostsLines, which applies the text rules
-// itself. *missing tells a hosts file that does not exist from one that
-// exists but cannot be read (locked, no access), which must never be taken
-// for an empty one.
-FILE* OpenHostsFile(const char* path, bool* missing)
+// itself. On failure the code tells a hosts file that does not exist
+// (ERROR_FILE_NOT_FOUND) from one that exists but cannot be read (a sharing
+// violation, no access), which must never be taken for an empty one.
+DWORD OpenHostsFile(const char* path, UniqueFile* hosts)
 {
-    FILE* hosts = fopen(path, "rb");
-    *missing = hosts == nullptr && GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES &&
-               GetLastError() == ERROR_FILE_NOT_FOUND;
-    return hosts;
+    hosts->reset(OpenFileToRead(path));
+    return *hosts ? ERROR_SUCCESS : LastErrorOr(ERROR_OPEN_FAILED);
 }
 
 // Creates the temporary hosts file, or empties the one an earlier edit
-// left, as a binary stream: CopyHostsLines writes each line feed as CR LF
-// itself. An edit ended just before its replacement leaves the file with
-// the hosts file's attributes, and CREATE_ALWAYS refuses an existing
-// hidden or system file unless asked for the same attributes: they are
-// cleared first, or one such leftover would block every later edit.
-FILE* CreateTemporaryHostsFile(const char* tempPath)
+// left. An edit ended just before its replacement leaves the file with the
+// hosts file's attributes, and CREATE_ALWAYS refuses an existing hidden or
+// system file unless asked for the same attributes: they are cleared
+// first, or one such leftover would block every later edit.
+HANDLE CreateTemporaryHostsFile(const char* tempPath)
 {
     SetFileAttributesA(tempPath, FILE_ATTRIBUTE_NORMAL);
-    UniqueFile file(CreateFileA(tempPath, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file)
-        return nullptr;
-    const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(file.get()), _O_WRONLY | _O_BINARY);
-    if (descriptor == -1)
-        return nullptr;
-    // The descriptor owns the handle now.
-    file.release();
-    FILE* stream = _fdopen(descriptor, "wb");
-    if (stream == nullptr)
-        _close(descriptor);
-    return stream;
+    return CreateFileA(tempPath, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// The code for a line copy that did not finish, read where it stopped.
+DWORD LineCopyError(LineCopyResult result)
+{
+    switch (result) {
+    case LineCopyResult::kCopied:
+        return ERROR_SUCCESS;
+    case LineCopyResult::kOutOfMemory:
+        return ERROR_NOT_ENOUGH_MEMORY;
+    case LineCopyResult::kSourceCannotSeek:
+        return LastErrorOr(ERROR_SEEK_ON_DEVICE);
+    case LineCopyResult::kReadFailed:
+        return LastErrorOr(ERROR_READ_FAULT);
+    case LineCopyResult::kWriteFailed:
+        return LastErrorOr(ERROR_WRITE_FAULT);
+    }
+    return ERROR_INVALID_FUNCTION;
 }
 
 // Writes the temporary hosts file: `firstLine` when not null, then the
 // lines of `hosts` (none when it is null) without the loopback lines that
 // mention `dropName`. A temporary hosts file that did not receive every
-// byte is deleted, since it is of no use to anyone, and false returned.
-bool WriteTemporaryHostsFile(const char* tempPath, FILE* hosts, const char* firstLine,
-                             const char* dropName, bool* dropped)
+// byte is deleted, since it is of no use to anyone, and its code returned.
+DWORD WriteTemporaryHostsFile(const char* tempPath, HANDLE hosts, const char* firstLine,
+                              const char* dropName, bool* dropped)
 {
     // The 32-bit DLL scans 16 bytes at a time only where that is safe.
     AllowSse2Scans(SystemAllowsSse2());
-    UniqueStream temp(CreateTemporaryHostsFile(tempPath));
+    UniqueFile temp(CreateTemporaryHostsFile(tempPath));
     if (!temp)
-        return false;
+        return LastErrorOr(ERROR_OPEN_FAILED);
     unsigned long long cbWritten = 0;
-    bool complete = CopyHostsLines(hosts, temp.get(), firstLine, dropName, dropped,
-                                   &cbWritten) == LineCopyResult::kCopied &&
-                    FlushedFileHolds(temp.get(), cbWritten);
-    complete = fclose(temp.release()) == 0 && complete;
-    if (!complete)
+    SetLastError(ERROR_SUCCESS);
+    DWORD error =
+        LineCopyError(CopyHostsLines(hosts, temp.get(), firstLine, dropName, dropped, &cbWritten));
+    if (error == ERROR_SUCCESS && !WrittenFileHolds(temp.get(), cbWritten))
+        error = LastErrorOr(ERROR_DISK_FULL);
+    if (!CloseHandle(temp.release()) && error == ERROR_SUCCESS)
+        error = LastErrorOr(ERROR_WRITE_FAULT);
+    if (error != ERROR_SUCCESS)
         DeleteFileA(tempPath);
-    return complete;
+    return error;
 }
 
 // Puts the temporary hosts file in place: on success it has become the
@@ -212,81 +238,109 @@ bool WriteTemporaryHostsFile(const char* tempPath, FILE* hosts, const char* firs
 // file stays: it is the only copy of the edit. Whatever a replacement that
 // failed half way left under the aside name is settled at once, as the next
 // edit would.
-bool ReplaceHostsFile(const HostsPaths& paths)
+DWORD ReplaceHostsFile(const HostsPaths& paths)
 {
+    SetLastError(ERROR_SUCCESS);
     if (CopyFileBack(paths.temp, paths.hosts, paths.aside) == kCopiedBack)
-        return true;
+        return ERROR_SUCCESS;
+    const DWORD error = LastErrorOr(ERROR_WRITE_FAULT);
     RepairInterruptedReplace(paths.hosts, paths.aside);
-    return false;
+    return error;
 }
 
-// Takes the lock and settles an interrupted replacement. False when the
-// lock could not be had or the hosts file could not be settled.
-bool BeginEdit(const HostsPaths& paths, HostsFileLock& lock)
+// Takes the lock and settles an interrupted replacement: the lock's code
+// when it could not be had, or that of the call that could not settle the
+// hosts file.
+DWORD BeginEdit(const HostsPaths& paths, const HostsFileLock& lock)
 {
-    return lock.held() && RepairInterruptedReplace(paths.hosts, paths.aside);
+    if (!lock.held())
+        return lock.error();
+    SetLastError(ERROR_SUCCESS);
+    return RepairInterruptedReplace(paths.hosts, paths.aside) ? ERROR_SUCCESS
+                                                              : LastErrorOr(ERROR_ACCESS_DENIED);
 }
 
 }  // namespace
 
-Rewrite RemoveLoopbackLines(const char* name, DWORD lockTimeoutMs, bool* dropped)
+DWORD RemoveLoopbackLines(const char* name, DWORD lockTimeoutMs, bool* dropped)
 {
     HostsPaths paths;
-    if (!FormHostsPaths(&paths))
-        return Rewrite::kFailed;
+    DWORD error = FormHostsPaths(&paths);
+    if (error != ERROR_SUCCESS)
+        return error;
     HostsFileLock lock(lockTimeoutMs);
-    if (!BeginEdit(paths, lock))
-        return Rewrite::kFailed;
-    bool missing = false;
-    UniqueStream hosts(OpenHostsFile(paths.hosts, &missing));
-    if (!hosts)
-        return missing ? Rewrite::kHostsMissing : Rewrite::kFailed;
-    if (!WriteTemporaryHostsFile(paths.temp, hosts.get(), nullptr, name, dropped))
-        return Rewrite::kFailed;
+    error = BeginEdit(paths, lock);
+    if (error != ERROR_SUCCESS)
+        return error;
+    UniqueFile hosts;
+    error = OpenHostsFile(paths.hosts, &hosts);
+    if (error != ERROR_SUCCESS)
+        return error;
+    error = WriteTemporaryHostsFile(paths.temp, hosts.get(), nullptr, name, dropped);
+    if (error != ERROR_SUCCESS)
+        return error;
     hosts.reset();
-    return ReplaceHostsFile(paths) ? Rewrite::kReplaced : Rewrite::kFailed;
+    return ReplaceHostsFile(paths);
 }
 
 // One rewrite, so that a failure anywhere leaves the hosts file as it was:
 // the old lines for the name are never gone without the new one in place.
 // A missing hosts file is not created beforehand: the copy-back creates it
 // with its one line, so a failure leaves no empty file behind.
-bool InsertLoopbackLine(const char* name, DWORD lockTimeoutMs)
+DWORD InsertLoopbackLine(const char* name, DWORD lockTimeoutMs)
 {
     char line[kLineBufferSize];
-    const int cchLine = snprintf(line, sizeof line, kInsertedLineFormat, name);
-    if (cchLine <= 0 || static_cast<size_t>(cchLine) >= sizeof line)
-        return false;
+    if (FormatText(line, sizeof line, kInsertedLineFormat, name) >= sizeof line)
+        return kNameTooLongError;
 
     HostsPaths paths;
-    if (!FormHostsPaths(&paths))
-        return false;
+    DWORD error = FormHostsPaths(&paths);
+    if (error != ERROR_SUCCESS)
+        return error;
     HostsFileLock lock(lockTimeoutMs);
-    if (!BeginEdit(paths, lock))
-        return false;
-    bool missing = false;
-    UniqueStream hosts(OpenHostsFile(paths.hosts, &missing));
-    if (!hosts && !missing)
-        return false;
+    error = BeginEdit(paths, lock);
+    if (error != ERROR_SUCCESS)
+        return error;
+    UniqueFile hosts;
+    error = OpenHostsFile(paths.hosts, &hosts);
+    if (error != ERROR_SUCCESS && error != ERROR_FILE_NOT_FOUND)
+        return error;
     bool dropped = false;
-    if (!WriteTemporaryHostsFile(paths.temp, hosts.get(), line, name, &dropped))
-        return false;
+    error = WriteTemporaryHostsFile(paths.temp, hosts ? hosts.get() : nullptr, line, name, &dropped);
+    if (error != ERROR_SUCCESS)
+        return error;
     hosts.reset();
     return ReplaceHostsFile(paths);
 }
 
 namespace {
 
-// A name longer than a line buffer, or one that cannot be a host name, is
-// refused before any file is touched.
-int ReportRemoval(const char* name)
+// Why a name is refused before any file is touched: longer than
+// `cchMost`, or not a host name at all. ERROR_SUCCESS when it is taken.
+DWORD CheckName(const char* name, size_t cchMost)
 {
-    if (strlen(name) > kMaxHostNameLength || !IsAcceptableHostName(name))
+    if (StringLengthBounded(name, cchMost + 1) > cchMost)
+        return kNameTooLongError;
+    return IsAcceptableHostName(name) ? ERROR_SUCCESS : kRefusedNameError;
+}
+
+// 1 when a line was removed; 0 otherwise, with *error ERROR_SUCCESS when
+// the hosts file was rewritten without finding one.
+int ReportRemoval(const char* name, DWORD* error)
+{
+    *error = CheckName(name, kMaxHostNameLength);
+    if (*error != ERROR_SUCCESS)
         return 0;
     bool dropped = false;
-    return RemoveLoopbackLines(name, kHostsLockTimeoutMs, &dropped) == Rewrite::kReplaced && dropped
-               ? 1
-               : 0;
+    *error = RemoveLoopbackLines(name, kHostsLockTimeoutMs, &dropped);
+    return *error == ERROR_SUCCESS && dropped ? 1 : 0;
+}
+
+// Each export leaves its code last, once everything it opened is closed.
+int Answer(int result, DWORD error)
+{
+    SetLastError(error);
+    return result;
 }
 
 }  // namespace
@@ -302,14 +356,16 @@ int ReportRemoval(const char* name)
 static int InsertHostNameUnlogged(const char* hostName)
 {
     char defaultName[netprep::kHostNameBufferSize];
+    DWORD error = ERROR_SUCCESS;
     if (netprep::IsNullOrEmpty(hostName)) {
-        if (!netprep::FormDefaultHostName(defaultName))
-            return 0;
+        error = netprep::FormDefaultHostName(defaultName);
         hostName = defaultName;
     }
-    if (strlen(hostName) > netprep::kMaxInsertedNameLength || !netprep::IsAcceptableHostName(hostName))
-        return 0;
-    return netprep::InsertLoopbackLine(hostName, netprep::kHostsLockTimeoutMs) ? 1 : 0;
+    if (error == ERROR_SUCCESS)
+        error = netprep::CheckName(hostName, netprep::kMaxInsertedNameLength);
+    if (error == ERROR_SUCCESS)
+        error = netprep::InsertLoopbackLine(hostName, netprep::kHostsLockTimeoutMs);
+    return netprep::Answer(error == ERROR_SUCCESS ? 1 : 0, error);
 }
 
 // 1: loopback lines that mention the name were removed and the hosts file
@@ -322,11 +378,14 @@ static int RemoveHostNameUnlogged(const char* hostName)
 {
     char defaultName[netprep::kHostNameBufferSize];
     if (netprep::IsNullOrEmpty(hostName)) {
-        if (!netprep::FormDefaultHostName(defaultName))
-            return 0;
+        const DWORD error = netprep::FormDefaultHostName(defaultName);
+        if (error != ERROR_SUCCESS)
+            return netprep::Answer(0, error);
         hostName = defaultName;
     }
-    return netprep::ReportRemoval(hostName);
+    DWORD error = ERROR_SUCCESS;
+    const int result = netprep::ReportRemoval(hostName, &error);
+    return netprep::Answer(result, error);
 }
 
 // As RemoveHostName; the default is the bare computer name, without a
@@ -335,11 +394,14 @@ static int RemoveOldHostNameUnlogged(const char* hostName)
 {
     char computerName[netprep::kOldHostNameBufferSize];
     if (netprep::IsNullOrEmpty(hostName)) {
-        if (!netprep::ReadComputerName(computerName, sizeof computerName))
-            return 0;
+        const DWORD error = netprep::ReadComputerName(computerName, sizeof computerName);
+        if (error != ERROR_SUCCESS)
+            return netprep::Answer(0, error);
         hostName = computerName;
     }
-    return netprep::ReportRemoval(hostName);
+    DWORD error = ERROR_SUCCESS;
+    const int result = netprep::ReportRemoval(hostName, &error);
+    return netprep::Answer(result, error);
 }
 
 // 1: the text is a name InsertHostName takes and not a numeric Internet
@@ -353,10 +415,12 @@ static int RemoveOldHostNameUnlogged(const char* hostName)
 static int CheckValidHostnameUnlogged(const char* text)
 {
     if (netprep::IsNullOrEmpty(text))
-        return 1;
-    if (strlen(text) > netprep::kMaxInsertedNameLength || !netprep::IsAcceptableHostName(text))
-        return 0;
-    return inet_addr(text) == INADDR_NONE ? 1 : 0;
+        return netprep::Answer(1, ERROR_SUCCESS);
+    const DWORD error = netprep::CheckName(text, netprep::kMaxInsertedNameLength);
+    if (error != ERROR_SUCCESS)
+        return netprep::Answer(0, error);
+    const int result = inet_addr(text) == INADDR_NONE ? 1 : 0;
+    return netprep::Answer(result, ERROR_SUCCESS);
 }
 
 // The exports: each call is logged with the code it leaves.

@@ -1,10 +1,8 @@
 #include "hosts/hosts_lines.h"
 
 #include "frame/ascii_case.h"
+#include "frame/bytes.h"
 #include "hosts/text_stream.h"
-
-#include <cstdlib>
-#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -22,14 +20,7 @@ constexpr size_t kCchLoopbackAddress = 9;
 // from 0x80 on never count, whatever the code page.
 bool IsWhiteSpace(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-// strlen without a call into the C runtime.
-size_t CountCharacters(const char* text)
-{
-    size_t count = 0;
-    while (text[count] != '\0')
-        ++count;
-    return count;
-}
+size_t CountCharacters(const char* text) { return StringLength(text); }
 
 // Whether `text` occurs in window[from, cchWindow), letters compared
 // without regard to case.
@@ -143,17 +134,17 @@ public:
         const size_t cchKept = cchName_ - 1;
         // Places that begin in the carried characters.
         const size_t cchHead = cchText < cchKept ? cchText : cchKept;
-        memcpy(window_ + cchCarried_, text, cchHead);
+        CopyBytes(window_ + cchCarried_, text, cchHead);
         if (Occurs(window_, 0, cchCarried_ + cchHead, name_, cchName_) ||
             Occurs(text, 0, cchText, name_, cchName_))
             return true;
         if (cchText >= cchKept) {
-            memcpy(window_, text + cchText - cchKept, cchKept);
+            CopyBytes(window_, text + cchText - cchKept, cchKept);
             cchCarried_ = cchKept;
         } else {
             const size_t cchWindow = cchCarried_ + cchText;
             const size_t cchDropped = cchWindow > cchKept ? cchWindow - cchKept : 0;
-            memmove(window_, window_ + cchDropped, cchWindow - cchDropped);
+            MoveBytes(window_, window_ + cchDropped, cchWindow - cchDropped);
             cchCarried_ = cchWindow - cchDropped;
         }
         return false;
@@ -272,8 +263,8 @@ LineCopyResult CopyLines(TextSource& source, TextSink& sink, const char* firstLi
     // without being read one by one. Only for names without a CR or LF,
     // which cannot reach across a line end.
     const bool takesVerbatim = searched != nullptr && cchName > 0 &&
-                               memchr(searched, '\r', cchName) == nullptr &&
-                               memchr(searched, '\n', cchName) == nullptr;
+                               FindByte(searched, '\r', cchName) == nullptr &&
+                               FindByte(searched, '\n', cchName) == nullptr;
     const BytePair nameEnds = {static_cast<unsigned char>(takesVerbatim ? searched[0] : 0),
                                static_cast<unsigned char>(takesVerbatim ? searched[cchName - 1] : 0),
                                takesVerbatim ? cchName - 1 : 0};
@@ -367,7 +358,7 @@ LineRead NextWholeLine(TextSource& source, TextLine* line, bool* failed)
 bool SameLine(const TextLine& a, const TextLine& b)
 {
     return a.cchContent == b.cchContent && a.hasLineFeed == b.hasLineFeed &&
-           memcmp(a.bytes, b.bytes, a.cchContent) == 0;
+           CompareBytes(a.bytes, b.bytes, a.cchContent) == 0;
 }
 
 // Whether the two sources hold the same bytes from where they stand to
@@ -385,7 +376,7 @@ RewriteCheck CompareRawRest(TextSource& a, TextSource& b)
         if (cbA == 0 || cbB == 0)
             return cbA == cbB ? RewriteCheck::kRewrite : RewriteCheck::kNotARewrite;
         const size_t cb = cbA < cbB ? cbA : cbB;
-        if (memcmp(bytesA, bytesB, cb) != 0)
+        if (CompareBytes(bytesA, bytesB, cb) != 0)
             return RewriteCheck::kNotARewrite;
         bytesA += cb;
         cbA -= cb;
@@ -399,10 +390,10 @@ RewriteCheck CompareRawRest(TextSource& a, TextSource& b)
 // line of `newer` is taken for it, since when it could also be left out it
 // is a loopback line, and so is the later equal line that would be taken
 // instead.
-RewriteCheck CompareAsRewrite(FILE* older, FILE* newer, bool lineFirst, char* blockOlder,
+RewriteCheck CompareAsRewrite(ByteFile older, ByteFile newer, bool lineFirst, char* blockOlder,
                               char* blockNewer)
 {
-    if (fseek(older, 0, SEEK_SET) != 0 || fseek(newer, 0, SEEK_SET) != 0)
+    if (!SeekBytes(older, 0) || !SeekBytes(newer, 0))
         return RewriteCheck::kCannotTell;
     TextSource from(older, blockOlder, kHostsReadBlockSize);
     TextSource to(newer, blockNewer, kHostsReadBlockSize);
@@ -439,33 +430,14 @@ RewriteCheck CompareAsRewrite(FILE* older, FILE* newer, bool lineFirst, char* bl
     return from.EndedAtMark() ? CompareRawRest(from, to) : RewriteCheck::kRewrite;
 }
 
-// A block on the heap, for the reasons PassBlocks gives.
-struct HeapBlock {
-    char* bytes = static_cast<char*>(malloc(kHostsReadBlockSize));
-
-    HeapBlock() = default;
-    HeapBlock(const HeapBlock&) = delete;
-    HeapBlock& operator=(const HeapBlock&) = delete;
-    ~HeapBlock() { free(bytes); }
-};
-
 // The pass's two blocks. They live on the heap, not on the stack: the
 // caller is an installer's thread, whose stack may be small (a thread made
 // with a reduced stack, or an old system's setup host), and 128 KB there
 // could overflow it. One allocation per call costs nothing beside the file
 // work.
 struct PassBlocks {
-    char* read = static_cast<char*>(malloc(kHostsReadBlockSize));
-    char* write = static_cast<char*>(malloc(kHostsWriteBlockSize));
-
-    PassBlocks() = default;
-    PassBlocks(const PassBlocks&) = delete;
-    PassBlocks& operator=(const PassBlocks&) = delete;
-    ~PassBlocks()
-    {
-        free(read);
-        free(write);
-    }
+    UniqueBlock read{kHostsReadBlockSize};
+    UniqueBlock write{kHostsWriteBlockSize};
 };
 
 }  // namespace
@@ -492,18 +464,18 @@ int LineContains(const char* line, int length, const char* text)
     return Occurs(line, position, length, text, CountCharacters(text)) ? 1 : 0;
 }
 
-LineCopyResult CopyHostsLines(FILE* from, FILE* to, const char* firstLine, const char* name,
+LineCopyResult CopyHostsLines(ByteFile from, ByteFile to, const char* firstLine, const char* name,
                               bool* dropped, unsigned long long* cbWritten)
 {
     if (cbWritten != nullptr)
         *cbWritten = 0;
     PassBlocks blocks;
-    if (blocks.read == nullptr || blocks.write == nullptr)
+    if (blocks.read.get() == nullptr || blocks.write.get() == nullptr)
         return LineCopyResult::kOutOfMemory;
-    TextSource source(from, blocks.read, kHostsReadBlockSize);
+    TextSource source(from, blocks.read.get(), kHostsReadBlockSize);
     if (!source.Begin())
         return LineCopyResult::kSourceCannotSeek;
-    TextSink sink(to, blocks.write, kHostsWriteBlockSize);
+    TextSink sink(to, blocks.write.get(), kHostsWriteBlockSize);
 
     LineCopyResult result = CopyLines(source, sink, firstLine, name, dropped);
     if (result == LineCopyResult::kCopied && source.EndedAtMark())
@@ -515,16 +487,17 @@ LineCopyResult CopyHostsLines(FILE* from, FILE* to, const char* firstLine, const
     return result;
 }
 
-RewriteCheck CheckRewriteOf(FILE* older, FILE* newer)
+RewriteCheck CheckRewriteOf(ByteFile older, ByteFile newer)
 {
-    HeapBlock blockOlder;
-    HeapBlock blockNewer;
-    if (blockOlder.bytes == nullptr || blockNewer.bytes == nullptr)
+    // On the heap, as the pass's blocks are.
+    UniqueBlock blockOlder(kHostsReadBlockSize);
+    UniqueBlock blockNewer(kHostsReadBlockSize);
+    if (blockOlder.get() == nullptr || blockNewer.get() == nullptr)
         return RewriteCheck::kCannotTell;
-    const RewriteCheck plain = CompareAsRewrite(older, newer, false, blockOlder.bytes, blockNewer.bytes);
+    const RewriteCheck plain = CompareAsRewrite(older, newer, false, blockOlder.get(), blockNewer.get());
     if (plain != RewriteCheck::kNotARewrite)
         return plain;
-    return CompareAsRewrite(older, newer, true, blockOlder.bytes, blockNewer.bytes);
+    return CompareAsRewrite(older, newer, true, blockOlder.get(), blockNewer.get());
 }
 
 }  // namespace netprep

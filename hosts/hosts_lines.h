@@ -1,11 +1,13 @@
 // The line work of the hosts file editors: which lines are loopback lines
 // that mention a name, and the pass that copies a hosts file's lines from
-// one stream to another without them. Standard C++ only, so it also builds
-// natively for sanitizers and fuzzers.
+// one file to another without them. No Windows headers: the files are
+// reached through hosts/byte_file.h, so it also builds natively for
+// sanitizers and fuzzers.
 #pragma once
 
+#include "hosts/byte_file.h"
+
 #include <cstddef>
-#include <cstdio>
 
 namespace netprep {
 
@@ -40,8 +42,8 @@ enum class LineCopyResult {
 };
 
 // Writes `firstLine` (when not null) and then the lines of `from` (none when
-// it is null) to `to`. Both streams are binary and the text rules are
-// applied here: CR LF reads as LF and the byte 0x1A ends the text; every LF
+// it is null) to `to`. Both are read and written as bytes and the text
+// rules are applied here: CR LF reads as LF and the byte 0x1A ends the text; every LF
 // is written as CR LF. Every other byte, zero bytes included, is copied
 // unchanged. A 0x1A and every byte after it are not judged as lines but
 // copied as they are, after the lines before the mark.
@@ -55,10 +57,10 @@ enum class LineCopyResult {
 //
 // `from` is read from where it stands when the call begins. It must be able
 // to seek, since a line longer than kHostsReadBlockSize is read ahead and
-// then again: a stream that cannot (a pipe) is refused before anything is
+// then again: a file that cannot (a pipe) is refused before anything is
 // written. A read error is reported as such, never taken for the end of the
 // file. *cbWritten receives the number of bytes handed to `to`.
-LineCopyResult CopyHostsLines(FILE* from, FILE* to, const char* firstLine, const char* name,
+LineCopyResult CopyHostsLines(ByteFile from, ByteFile to, const char* firstLine, const char* name,
                               bool* dropped, unsigned long long* cbWritten);
 
 enum class RewriteCheck {
@@ -72,9 +74,9 @@ enum class RewriteCheck {
 // order, each written with CR LF, less some of its loopback lines, and
 // after them, when the text of `older` ended at a 0x1A, the mark and every
 // byte after it. Then all that `older` holds beyond `newer` is loopback
-// lines, which an edit may drop. Both streams are binary and read from
-// their start. A line longer than kHostsReadBlockSize is not compared: it
+// lines, which an edit may drop. Both files are read as bytes from their
+// start. A line longer than kHostsReadBlockSize is not compared: it
 // gives kNotARewrite.
-RewriteCheck CheckRewriteOf(FILE* older, FILE* newer);
+RewriteCheck CheckRewriteOf(ByteFile older, ByteFile newer);
 
 }  // namespace netprep

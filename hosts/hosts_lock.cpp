@@ -48,10 +48,16 @@ HANDLE CreateHostsLockMutex()
 
 HostsFileLock::HostsFileLock(DWORD timeoutMs) : mutex_(CreateHostsLockMutex())
 {
-    if (!mutex_)
+    if (!mutex_) {
+        error_ = GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_INVALID_HANDLE;
         return;
+    }
     const DWORD waited = WaitForSingleObject(mutex_.get(), timeoutMs);
     held_ = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;
+    if (waited == WAIT_TIMEOUT)
+        error_ = WAIT_TIMEOUT;
+    else if (!held_)
+        error_ = GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_INVALID_HANDLE;
 }
 
 HostsFileLock::~HostsFileLock()

@@ -39,10 +39,14 @@ public:
     HostsFileLock& operator=(const HostsFileLock&) = delete;
 
     bool held() const { return held_; }
+    // Why it is not held: the code the mutex could not be made or opened
+    // with, WAIT_TIMEOUT, or the wait's own failure.
+    DWORD error() const { return error_; }
 
 private:
     UniqueHandle mutex_;
     bool held_ = false;
+    DWORD error_ = ERROR_SUCCESS;
 };
 
 }  // namespace netprep

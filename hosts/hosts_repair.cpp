@@ -1,12 +1,11 @@
 #include "hosts/hosts_repair.h"
 
+#include "frame/bytes.h"
 #include "frame/handles.h"
+#include "hosts/copy_back.h"
 #include "hosts/hosts_lines.h"
 
 #include <windows.h>
-
-#include <cstdio>
-#include <cstring>
 
 namespace netprep {
 
@@ -25,18 +24,20 @@ bool FolderOf(const char* path, char* folder)
     const size_t cchFolder = static_cast<size_t>(separator - path) + 1;
     if (cchFolder >= MAX_PATH)
         return false;
-    memcpy(folder, path, cchFolder);
+    CopyBytes(folder, path, cchFolder);
     folder[cchFolder] = '\0';
     return true;
 }
 
 RewriteCheck CheckFileRewriteOf(const char* older, const char* newer)
 {
-    UniqueStream olderStream(fopen(older, "rb"));
-    UniqueStream newerStream(fopen(newer, "rb"));
-    if (!olderStream || !newerStream)
+    UniqueFile olderFile(OpenFileToRead(older));
+    if (!olderFile)
         return RewriteCheck::kCannotTell;
-    return CheckRewriteOf(olderStream.get(), newerStream.get());
+    UniqueFile newerFile(OpenFileToRead(newer));
+    if (!newerFile)
+        return RewriteCheck::kCannotTell;
+    return CheckRewriteOf(olderFile.get(), newerFile.get());
 }
 
 // The aside file is the former hosts file: deleted, whatever attributes

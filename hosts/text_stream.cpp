@@ -1,8 +1,7 @@
 #include "hosts/text_stream.h"
 
 #include "frame/ascii_case.h"
-
-#include <climits>
+#include "frame/bytes.h"
 
 // Where the build cannot assume SSE2 (the 32-bit DLL), the 16-byte scans
 // are compiled for it function by function and run only when the caller
@@ -45,7 +44,7 @@ constexpr unsigned char kScanCaseBit = 0x20;
 inline ScanWord LoadScanWord(const char* bytes)
 {
     ScanWord word;
-    memcpy(&word, bytes, sizeof word);
+    __builtin_memcpy(&word, bytes, sizeof word);
     return word;
 }
 
@@ -159,21 +158,19 @@ void AllowSse2Scans(bool allowed)
 #endif
 }
 
-TextSource::TextSource(FILE* stream, char* block, size_t cbBlock)
-    : stream_(stream), block_(block), cbBlock_(cbBlock), atEndOfFile_(stream == nullptr)
+TextSource::TextSource(ByteFile file, char* block, size_t cbBlock)
+    : file_(file), block_(block), cbBlock_(cbBlock), atEndOfFile_(file == nullptr)
 {
 }
 
 bool TextSource::Begin()
 {
-    if (stream_ == nullptr)
+    if (file_ == nullptr)
         return true;
-    if (fseek(stream_, 0, SEEK_CUR) != 0)
+    unsigned long long offset = 0;
+    if (!TellBytes(file_, &offset))
         return false;
-    const long offset = ftell(stream_);
-    if (offset < 0)
-        return false;
-    blockOffset_ = offset;
+    blockOffset_ = static_cast<long long>(offset);
     return true;
 }
 
@@ -199,18 +196,17 @@ size_t TextSource::TakeVerbatimLines(const BytePair& pair)
 bool TextSource::Refill()
 {
     const size_t kept = end_ - next_;
-    memmove(block_, block_ + next_, kept);
+    MoveBytes(block_, block_ + next_, kept);
     blockOffset_ += static_cast<long long>(next_);
     next_ = 0;
     end_ = kept;
     const size_t wanted = cbBlock_ - kept;
-    const size_t got = fread(block_ + kept, 1, wanted, stream_);
+    size_t got = 0;
+    if (!ReadBytes(file_, block_ + kept, wanted, &got))
+        return false;
     end_ += got;
-    if (got < wanted) {
-        if (ferror(stream_))
-            return false;
+    if (got < wanted)
         atEndOfFile_ = true;
-    }
     return true;
 }
 
@@ -280,7 +276,7 @@ bool TextSource::Return(const Mark& mark)
 
 bool TextSource::SeekTo(long long offset)
 {
-    if (offset > LONG_MAX || fseek(stream_, static_cast<long>(offset), SEEK_SET) != 0)
+    if (offset < 0 || !SeekBytes(file_, static_cast<unsigned long long>(offset)))
         return false;
     blockOffset_ = offset;
     next_ = 0;
@@ -291,8 +287,8 @@ bool TextSource::SeekTo(long long offset)
     return true;
 }
 
-TextSink::TextSink(FILE* stream, char* block, size_t cbBlock)
-    : stream_(stream), block_(block), cbBlock_(cbBlock)
+TextSink::TextSink(ByteFile file, char* block, size_t cbBlock)
+    : file_(file), block_(block), cbBlock_(cbBlock)
 {
 }
 
@@ -301,7 +297,7 @@ bool TextSink::WriteThrough(const char* bytes, size_t cb)
     if (failed_)
         return false;
     cbWritten_ += cb;
-    failed_ = fwrite(bytes, 1, cb, stream_) != cb;
+    failed_ = !WriteBytes(file_, bytes, cb);
     return !failed_;
 }
 
@@ -316,12 +312,12 @@ bool TextSink::Write(const char* bytes, size_t cb)
 {
     if (cb == 0)
         return !failed_;
-    // A large run goes to the stream straight from where it lies.
+    // A large run goes to the file straight from where it lies.
     if (cb >= cbBlock_ / 2)
         return Flush() && WriteThrough(bytes, cb);
     if (cbBlock_ - used_ < cb && !Flush())
         return false;
-    memcpy(block_ + used_, bytes, cb);
+    CopyBytes(block_ + used_, bytes, cb);
     used_ += cb;
     return !failed_;
 }
@@ -331,9 +327,8 @@ bool TextSink::WriteLineFeed() { return Write("\r\n", 2); }
 bool TextSink::WriteText(const char* text, size_t cch)
 {
     while (cch > 0) {
-        const void* lineFeed = memchr(text, '\n', cch);
-        const size_t cchLine =
-            lineFeed != nullptr ? static_cast<size_t>(static_cast<const char*>(lineFeed) - text) : cch;
+        const char* lineFeed = FindByte(text, '\n', cch);
+        const size_t cchLine = lineFeed != nullptr ? static_cast<size_t>(lineFeed - text) : cch;
         if (!Write(text, cchLine))
             return false;
         text += cchLine;

@@ -1,5 +1,5 @@
-// A hosts file read and written by the platform's text rules over binary
-// streams: a CR LF pair reads as one line feed, the byte 0x1A ends the text,
+// A hosts file read and written by the platform's text rules over its
+// bytes (hosts/byte_file.h): a CR LF pair reads as one line feed, the byte 0x1A ends the text,
 // and every line feed is written as CR LF. What follows a 0x1A is not text,
 // yet it is still the file's, so it can be read as it is (NextRawBytes).
 // Doing this here rather than in a text-mode stream keeps two things exact:
@@ -10,9 +10,9 @@
 // natively for sanitizers and fuzzers.
 #pragma once
 
+#include "hosts/byte_file.h"
+
 #include <cstddef>
-#include <cstdio>
-#include <cstring>
 
 namespace netprep {
 
@@ -31,7 +31,8 @@ constexpr Word kHighBits = 0x8080808080808080ull;
 inline Word LoadWord(const char* bytes)
 {
     Word word;
-    memcpy(&word, bytes, sizeof word);
+    // A fixed-size copy the compiler makes one load, with no call.
+    __builtin_memcpy(&word, bytes, sizeof word);
     return word;
 }
 
@@ -44,7 +45,17 @@ inline Word HasByte(Word word, unsigned char c)
 }
 
 // The place, in memory order, of the lowest byte flagged in `flags` (not 0).
-inline size_t FirstFlaggedByte(Word flags) { return static_cast<size_t>(__builtin_ctzll(flags)) / 8; }
+// A 32-bit build counts in halves: the 64-bit count is a libgcc call there.
+inline size_t FirstFlaggedByte(Word flags)
+{
+#if defined(__LP64__) || defined(_WIN64)
+    return static_cast<size_t>(__builtin_ctzll(flags)) / 8;
+#else
+    const unsigned low = static_cast<unsigned>(flags);
+    return low != 0 ? static_cast<size_t>(__builtin_ctz(low)) / 8
+                    : 4 + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(flags >> 32))) / 8;
+#endif
+}
 
 // Whether the 32-bit build may scan with SSE2, which it cannot assume: true
 // only when the processor has SSE2 and the system keeps the XMM registers
@@ -104,15 +115,15 @@ enum class ChunkRead {
     kFailed,    // a read error
 };
 
-// Reads a binary stream by the text rules, one block at a time, into
+// Reads a file's bytes by the text rules, one block at a time, into
 // storage the caller provides.
 class TextSource {
 public:
-    // `stream` may be null: then there is no text at all.
-    TextSource(FILE* stream, char* block, size_t cbBlock);
+    // `file` may be null: then there is no text at all.
+    TextSource(ByteFile file, char* block, size_t cbBlock);
 
-    // Takes the stream's offset as the text's start, once. False when the
-    // stream cannot seek (a pipe, say): coming back to a line read ahead
+    // Takes the file's offset as the text's start, once. False when the
+    // file cannot seek (a pipe, say): coming back to a line read ahead
     // would then be impossible.
     bool Begin();
 
@@ -156,30 +167,30 @@ public:
         size_t next;
     };
     Mark Here() const;
-    // False when the stream cannot seek back there.
+    // False when the file cannot seek back there.
     bool Return(const Mark& mark);
 
 private:
     bool SeekTo(long long offset);
 
-    FILE* stream_;
+    ByteFile file_;
     char* block_;
     size_t cbBlock_;
     size_t next_ = 0;            // block_[next_, end_) is read but not used yet
     size_t end_ = 0;
     long long blockOffset_ = 0;  // file offset of block_[0]
-    bool atEndOfFile_;           // nothing more to read from the stream
+    bool atEndOfFile_;           // nothing more to read from the file
     bool ended_ = false;         // the text has ended (0x1A, or all of it used)
     bool endedAtMark_ = false;   // at a 0x1A, which block_[next_] then is
 };
 
 // ---- Writing ----------------------------------------------------------------
 
-// Writes to a binary stream through a block the caller provides. Nothing is
-// written after a write fails; the failure is reported, never dropped.
+// Writes to a file through a block the caller provides. Nothing is written
+// after a write fails; the failure is reported, never dropped.
 class TextSink {
 public:
-    TextSink(FILE* stream, char* block, size_t cbBlock);
+    TextSink(ByteFile file, char* block, size_t cbBlock);
 
     // Bytes that already follow the rules, as they are.
     bool Write(const char* bytes, size_t cb);
@@ -187,16 +198,16 @@ public:
     bool WriteLineFeed();
     // Text whose every line feed goes out as CR LF.
     bool WriteText(const char* text, size_t cch);
-    // Hands the block to the stream.
+    // Hands the block to the file.
     bool Flush();
 
-    // Bytes handed to the stream so far.
+    // Bytes handed to the file so far.
     unsigned long long cbWritten() const { return cbWritten_; }
 
 private:
     bool WriteThrough(const char* bytes, size_t cb);
 
-    FILE* stream_;
+    ByteFile file_;
     char* block_;
     size_t cbBlock_;
     size_t used_ = 0;

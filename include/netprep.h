@@ -75,8 +75,21 @@ int NETPREP_API PhoneBookExists(void);
 
 /* ---- Hosts file ---------------------------------------------------------- */
 
-/* Codes of the four hosts file exports: [to be filled in with the hosts
- * file work]. */
+/* The last-error code of the four hosts exports, set after everything they
+ * opened is closed:
+ * - ERROR_SUCCESS with 1, with RemoveHostName's and RemoveOldHostName's 0
+ *   when no loopback line mentioned the name, and with CheckValidHostname's
+ *   0 for a numeric address;
+ * - ERROR_INVALID_NAME: a refused name;
+ * - ERROR_BUFFER_OVERFLOW: a name, given or default, over the length taken;
+ * - the code of GetComputerNameA when the default name cannot be read;
+ * - WAIT_TIMEOUT: another edit held the hosts file for more than 30 s;
+ * - ERROR_FILE_NOT_FOUND: no hosts file to remove from;
+ * - ERROR_SHARING_VIOLATION, ERROR_ACCESS_DENIED: the hosts file is held
+ *   open, read-only or not replaceable by this account;
+ * - ERROR_DISK_FULL: the rewrite did not fit;
+ * - otherwise the code of the system call that failed (a read, a rename,
+ *   the lock's mutex). */
 
 /* Puts "127.0.0.1<TAB>name" at the top of the hosts file and takes out the
  * loopback lines that mentioned the name, in one rewrite. A null or empty

@@ -1,6 +1,7 @@
 // The editing exports on the prefix's real hosts file: the text before, the
 // call, the text after and the result. Built into both test programs, so
 // every case runs on the Windows NT and on the Windows 95 hosts file.
+#include "frame/handles.h"
 #include "hosts/hosts_lines.h"
 #include "include/netprep.h"
 #include "tests/hosts/hosts_fixture.h"
@@ -169,21 +170,21 @@ std::string RemoveThenInsert(const std::optional<std::string>& before, const std
     const std::string line = "127.0.0.1\t" + name + "\n";
     if (before) {
         test::WriteFileBytes(original, *before);
-        FILE* from = fopen(original.c_str(), "rb");
-        FILE* to = fopen(removed.c_str(), "wb");
+        UniqueFile from(test::OpenFileToReadFrom(original));
+        UniqueFile to(test::CreateFileToWriteTo(removed));
         bool dropped = false;
-        EXPECT_EQ(CopyHostsLines(from, to, nullptr, name.c_str(), &dropped, nullptr),
+        EXPECT_EQ(CopyHostsLines(from.get(), to.get(), nullptr, name.c_str(), &dropped, nullptr),
                   LineCopyResult::kCopied);
-        fclose(from);
-        fclose(to);
     }
-    FILE* from = before ? fopen(removed.c_str(), "rb") : nullptr;
-    FILE* to = fopen(inserted.c_str(), "wb");
-    EXPECT_EQ(CopyHostsLines(from, to, line.c_str(), nullptr, nullptr, nullptr),
-              LineCopyResult::kCopied);
-    if (from != nullptr)
-        fclose(from);
-    fclose(to);
+    UniqueFile from;
+    if (before)
+        from.reset(test::OpenFileToReadFrom(removed));
+    {
+        UniqueFile to(test::CreateFileToWriteTo(inserted));
+        EXPECT_EQ(CopyHostsLines(from ? from.get() : nullptr, to.get(), line.c_str(), nullptr, nullptr,
+                                 nullptr),
+                  LineCopyResult::kCopied);
+    }
     return test::ReadFileBytes(inserted);
 }
 

@@ -82,11 +82,12 @@ TEST(HostsFileFaults, LockedOrProtectedHostsFileStaysAsItWas)
         const char* name;
         Fault fault;
         bool temporaryFileKept;  // the edit was complete but could not be put in place
+        DWORD error;             // the last error the call leaves
     } kFaults[] = {
-        {"HeldWithoutWriteSharing", Fault::kHeldWithoutWriteSharing, true},
-        {"HeldWithoutAnySharing", Fault::kHeldWithoutSharing, false},
-        {"Immutable", Fault::kImmutable, true},
-        {"ReadOnlyAttribute", Fault::kReadOnlyAttribute, true},
+        {"HeldWithoutWriteSharing", Fault::kHeldWithoutWriteSharing, true, ERROR_SHARING_VIOLATION},
+        {"HeldWithoutAnySharing", Fault::kHeldWithoutSharing, false, ERROR_SHARING_VIOLATION},
+        {"Immutable", Fault::kImmutable, true, ERROR_ACCESS_DENIED},
+        {"ReadOnlyAttribute", Fault::kReadOnlyAttribute, true, ERROR_ACCESS_DENIED},
     };
     test::SavedHostsFile saved;
     std::string skipped;
@@ -96,15 +97,19 @@ TEST(HostsFileFaults, LockedOrProtectedHostsFileStaysAsItWas)
             test::RemoveLeftovers();
             test::SetHostsText(kBefore);
             int result = -1;
+            DWORD error = 0;
             {
                 AppliedFault applied(fault.fault);
                 if (!applied.error().empty()) {
                     skipped += std::string(fault.name) + ": " + applied.error() + "\n";
                     break;
                 }
+                SetLastError(0xdeadbeef);
                 result = edit.call("server");
+                error = GetLastError();
             }
             EXPECT_EQ(result, 0);
+            EXPECT_EQ(error, fault.error);
             test::ExpectWholeAndReported(edit, result, kBefore);
             EXPECT_EQ(test::FileExists(test::TempHostsPath()), fault.temporaryFileKept);
             EXPECT_EQ(test::SideFilesIn(test::HostsFolder()), std::vector<std::string>{});
@@ -126,7 +131,12 @@ TEST(HostsFileFaults, ReadErrorInTheHostsFileChangesNothing)
             test::RunUnixCommand("ln -sf /proc/self/mem " + test::ShellQuoted(unixHosts)) != 0)
             GTEST_SKIP() << "cannot make a hosts file that fails to read (needs Wine and /proc)";
 
+        SetLastError(0xdeadbeef);
         EXPECT_EQ(edit.call("server"), 0);
+        // Whatever the system calls the failed read, it is never taken for success.
+        const DWORD error = GetLastError();
+        EXPECT_NE(error, static_cast<DWORD>(ERROR_SUCCESS));
+        EXPECT_NE(error, 0xdeadbeef);
 
         EXPECT_EQ(test::RunUnixCommand("test -L " + test::ShellQuoted(unixHosts)), 0)
             << "the hosts file was replaced";

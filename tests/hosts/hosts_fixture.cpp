@@ -1,5 +1,6 @@
 #include "tests/hosts/hosts_fixture.h"
 
+#include "hosts/copy_back.h"
 #include "include/netprep.h"
 #include "tests/support/files.h"
 #include "tests/support/registry_fixture.h"
@@ -152,6 +153,14 @@ DomainValue::~DomainValue()
         DeleteDomainValue();
     if (!keyExisted_)
         DeleteKeyTree(kTcpipKeyPath);
+}
+
+void* OpenFileToReadFrom(const std::string& path) { return OpenFileToRead(path.c_str()); }
+
+void* CreateFileToWriteTo(const std::string& path)
+{
+    return CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
 }  // namespace netprep::test

@@ -66,6 +66,12 @@ private:
 // Removes the temporary hosts file and side files left by a failed call.
 void RemoveLeftovers();
 
+// A file for the line copy (CopyHostsLines, CheckRewriteOf) to read from
+// its start or to write anew, opened as the DLL opens its files; an
+// invalid handle when it cannot be. The caller closes it.
+void* OpenFileToReadFrom(const std::string& path);
+void* CreateFileToWriteTo(const std::string& path);
+
 // The TCP/IP domain that Windows 95 keeps under the machine key, set (or,
 // with nullopt, removed) while it lives and put back afterwards.
 class DomainValue {

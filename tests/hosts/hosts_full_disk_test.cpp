@@ -6,6 +6,8 @@
 #include "tests/support/file_faults.h"
 #include "tests/support/files.h"
 
+#include <windows.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -31,15 +33,16 @@ TEST(HostsFileFaults, FullDiskLeavesTheHostsFileWholeAndSaysSo)
         int kilobytes;
         int result;
         bool temporaryFileKept;  // the edit was complete but could not be put in place
+        DWORD error;             // the last error the call leaves
     } kDisks[] = {
         // The control: the mount itself changes nothing.
-        {"RoomForEverything", 256, 1, false},
-        // Hosts file 3 pages, temporary file 2 of 3. The C runtime reports
-        // the short write as a success; the size check must not.
-        {"NoRoomForTheTemporaryFile", 20, 0, false},
+        {"RoomForEverything", 256, 1, false, ERROR_SUCCESS},
+        // Hosts file 3 pages, temporary file 2 of 3. A layer may report the
+        // short write as a success; the size check must not.
+        {"NoRoomForTheTemporaryFile", 20, 0, false, ERROR_DISK_FULL},
         // Hosts file 3, temporary file 3 and 2 pages to spare: the rewrite
         // takes the hosts file's place without a third copy.
-        {"RoomForTheRewriteOnly", 32, 1, false},
+        {"RoomForTheRewriteOnly", 32, 1, false, ERROR_SUCCESS},
     };
     test::SavedHostsFile saved;
     const std::string before = PageSizedHostsText();
@@ -52,9 +55,12 @@ TEST(HostsFileFaults, FullDiskLeavesTheHostsFileWholeAndSaysSo)
             test::SetHostsText(before);
             ASSERT_EQ(test::HostsText(), before) << "the hosts file does not fit the small disk";
 
+            SetLastError(0xdeadbeef);
             const int result = edit.call("server");
+            const DWORD error = GetLastError();
 
             EXPECT_EQ(result, disk.result);
+            EXPECT_EQ(error, disk.error);
             test::ExpectWholeAndReported(edit, result, before);
             EXPECT_EQ(test::FileExists(test::TempHostsPath()), disk.temporaryFileKept);
             EXPECT_EQ(test::SideFilesIn(test::HostsFolder()), std::vector<std::string>{});

@@ -1,16 +1,15 @@
-// The line copy on streams the exports never hand it: one that does not
+// The line copy on files the exports never hand it: one that does not
 // start at the file's beginning, and one that cannot seek; and the pass
 // over unchanged lines with the line it must stop at in every place.
 #include "hosts/hosts_lines.h"
 
+#include "frame/handles.h"
 #include "frame/platform_family.h"
 #include "hosts/text_stream.h"
+#include "tests/hosts/hosts_fixture.h"
 #include "tests/support/files.h"
 
 #include <windows.h>
-
-#include <fcntl.h>
-#include <io.h>
 
 #include <gtest/gtest.h>
 
@@ -40,19 +39,19 @@ TEST(HostsLines, CopyStartsWhereTheStreamStands)
     for (const auto& entry : kCases) {
         SCOPED_TRACE(entry.name);
         test::WriteFileBytes(folder + "\\in", header + entry.after);
-        FILE* from = fopen((folder + "\\in").c_str(), "rb");
-        FILE* to = fopen((folder + "\\out").c_str(), "wb");
-        ASSERT_TRUE(from != nullptr && to != nullptr);
-        ASSERT_EQ(fseek(from, static_cast<long>(header.size()), SEEK_SET), 0);
-        bool dropped = false;
+        {
+            UniqueFile from(test::OpenFileToReadFrom(folder + "\\in"));
+            UniqueFile to(test::CreateFileToWriteTo(folder + "\\out"));
+            ASSERT_TRUE(from && to);
+            ASSERT_NE(SetFilePointer(from.get(), static_cast<LONG>(header.size()), nullptr, FILE_BEGIN),
+                      INVALID_SET_FILE_POINTER);
+            bool dropped = false;
 
-        EXPECT_EQ(CopyHostsLines(from, to, nullptr, "server", &dropped, nullptr),
-                  LineCopyResult::kCopied);
-
-        fclose(from);
-        fclose(to);
+            EXPECT_EQ(CopyHostsLines(from.get(), to.get(), nullptr, "server", &dropped, nullptr),
+                      LineCopyResult::kCopied);
+            EXPECT_EQ(dropped, entry.dropped);
+        }
         EXPECT_EQ(test::ReadFileBytes(folder + "\\out"), entry.copied);
-        EXPECT_EQ(dropped, entry.dropped);
     }
 }
 
@@ -92,16 +91,15 @@ TEST(HostsLines, LineReadAloneAmongUnchangedLinesAtEveryPlaceInAWord)
                              (sse2 ? ", SSE2 allowed" : ""));
                 const std::string pad = "#" + std::string(shift, 'p') + "\r\n";
                 test::WriteFileBytes(folder + "\\in", before + pad + entry.line + after);
-                FILE* from = fopen((folder + "\\in").c_str(), "rb");
-                FILE* to = fopen((folder + "\\out").c_str(), "wb");
-                ASSERT_TRUE(from != nullptr && to != nullptr);
                 bool dropped = false;
+                {
+                    UniqueFile from(test::OpenFileToReadFrom(folder + "\\in"));
+                    UniqueFile to(test::CreateFileToWriteTo(folder + "\\out"));
+                    ASSERT_TRUE(from && to);
 
-                EXPECT_EQ(CopyHostsLines(from, to, nullptr, "server", &dropped, nullptr),
-                          LineCopyResult::kCopied);
-
-                fclose(from);
-                fclose(to);
+                    EXPECT_EQ(CopyHostsLines(from.get(), to.get(), nullptr, "server", &dropped, nullptr),
+                              LineCopyResult::kCopied);
+                }
                 EXPECT_EQ(test::ReadFileBytes(folder + "\\out"), before + pad + entry.copied + after);
                 EXPECT_EQ(dropped, entry.dropped);
             }
@@ -149,18 +147,15 @@ TEST(HostsLines, RewriteIsToldFromAFileThatLostLines)
         SCOPED_TRACE(entry.name);
         test::WriteFileBytes(folder + "\\older", entry.older);
         test::WriteFileBytes(folder + "\\newer", entry.newer);
-        FILE* older = fopen((folder + "\\older").c_str(), "rb");
-        FILE* newer = fopen((folder + "\\newer").c_str(), "rb");
-        ASSERT_TRUE(older != nullptr && newer != nullptr);
+        UniqueFile older(test::OpenFileToReadFrom(folder + "\\older"));
+        UniqueFile newer(test::OpenFileToReadFrom(folder + "\\newer"));
+        ASSERT_TRUE(older && newer);
 
-        EXPECT_EQ(CheckRewriteOf(older, newer), entry.result);
-
-        fclose(older);
-        fclose(newer);
+        EXPECT_EQ(CheckRewriteOf(older.get(), newer.get()), entry.result);
     }
 }
 
-TEST(HostsLines, StreamThatCannotSeekIsRefusedBeforeAnythingIsWritten)
+TEST(HostsLines, FileThatCannotSeekIsRefusedBeforeAnythingIsWritten)
 {
     HANDLE readEnd = nullptr;
     HANDLE writeEnd = nullptr;
@@ -169,18 +164,16 @@ TEST(HostsLines, StreamThatCannotSeekIsRefusedBeforeAnythingIsWritten)
     DWORD cbWritten = 0;
     WriteFile(writeEnd, text.data(), static_cast<DWORD>(text.size()), &cbWritten, nullptr);
     CloseHandle(writeEnd);
-    FILE* from = _fdopen(_open_osfhandle(reinterpret_cast<intptr_t>(readEnd), _O_RDONLY | _O_BINARY), "rb");
-    ASSERT_NE(from, nullptr);
-    const std::string out = test::ScratchDirectory("StreamThatCannotSeek") + "\\out";
-    FILE* to = fopen(out.c_str(), "wb");
-    ASSERT_NE(to, nullptr);
+    UniqueHandle from(readEnd);
+    const std::string out = test::ScratchDirectory("FileThatCannotSeek") + "\\out";
     unsigned long long cbCopied = 1;
+    {
+        UniqueFile to(test::CreateFileToWriteTo(out));
+        ASSERT_TRUE(to);
 
-    EXPECT_EQ(CopyHostsLines(from, to, "127.0.0.1\tserver\n", "server", nullptr, &cbCopied),
-              LineCopyResult::kSourceCannotSeek);
-
-    fclose(from);
-    fclose(to);
+        EXPECT_EQ(CopyHostsLines(from.get(), to.get(), "127.0.0.1\tserver\n", "server", nullptr, &cbCopied),
+                  LineCopyResult::kSourceCannotSeek);
+    }
     EXPECT_EQ(cbCopied, 0u);
     EXPECT_EQ(test::ReadFileBytes(out), "");
 }

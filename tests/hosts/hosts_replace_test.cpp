@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -177,7 +178,8 @@ TEST(HostsReplace, HiddenTemporaryFileLeftByAnEndedEditDoesNotBlockTheNext)
         const std::vector<std::string> attributes = calls.CallsTo("SetFileAttributesA");
         const std::vector<std::string> creations = calls.CallsTo("CreateFileA");
         EXPECT_EQ(attributes.empty() ? "(none)" : attributes.front(), "SetFileAttributesA HOSTSTMP.TMP 80");
-        EXPECT_EQ(creations.empty() ? "(none)" : creations.front(), "CreateFileA HOSTSTMP.TMP");
+        // The hosts file is opened through CreateFileA too.
+        EXPECT_NE(std::find(creations.begin(), creations.end(), "CreateFileA HOSTSTMP.TMP"), creations.end());
     }
 }
 

@@ -9,6 +9,7 @@
 //
 // The generated file is kept in bench\ beside the program; the prefix's
 // hosts file is put back as it was at the end.
+#include "frame/handles.h"
 #include "frame/platform_family.h"
 #include "hosts/hosts_lines.h"
 #include "hosts/text_stream.h"
@@ -89,21 +90,31 @@ double PeakWorkingSetMiB()
     return static_cast<double>(counters.PeakWorkingSetSize) / (1024.0 * 1024.0);
 }
 
+HANDLE OpenToRead(const std::string& path)
+{
+    return CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                       OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+}
+
+HANDLE CreateToWrite(const std::string& path)
+{
+    return CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
 // What the line pass costs at the least: the same bytes read and written in
-// blocks of the same size, through the same C runtime.
+// blocks of the same size, through the same file handles.
 bool PlainReadWrite(const std::string& from, const std::string& to)
 {
-    FILE* in = fopen(from.c_str(), "rb");
-    FILE* out = fopen(to.c_str(), "wb");
-    bool ok = in != nullptr && out != nullptr;
+    netprep::UniqueFile in(OpenToRead(from));
+    netprep::UniqueFile out(CreateToWrite(to));
+    bool ok = in && out;
     static char block[netprep::kHostsReadBlockSize];
-    size_t got;
-    while (ok && (got = fread(block, 1, sizeof block, in)) > 0)
-        ok = fwrite(block, 1, got, out) == got;
-    if (in != nullptr)
-        fclose(in);
-    if (out != nullptr)
-        ok = fclose(out) == 0 && ok;
+    DWORD got = 0;
+    while (ok && ReadFile(in.get(), block, sizeof block, &got, nullptr) && got > 0) {
+        DWORD put = 0;
+        ok = WriteFile(out.get(), block, got, &put, nullptr) && put == got;
+    }
     return ok;
 }
 
@@ -112,17 +123,12 @@ bool PlainReadWrite(const std::string& from, const std::string& to)
 bool LinePass(const std::string& from, const std::string& to)
 {
     netprep::AllowSse2Scans(netprep::SystemAllowsSse2());
-    FILE* in = fopen(from.c_str(), "rb");
-    FILE* out = fopen(to.c_str(), "wb");
-    bool ok = in != nullptr && out != nullptr;
+    netprep::UniqueFile in(OpenToRead(from));
+    netprep::UniqueFile out(CreateToWrite(to));
     bool dropped = false;
-    ok = ok && netprep::CopyHostsLines(in, out, nullptr, kBenchName, &dropped, nullptr) ==
-                   netprep::LineCopyResult::kCopied;
-    if (in != nullptr)
-        fclose(in);
-    if (out != nullptr)
-        ok = fclose(out) == 0 && ok;
-    return ok;
+    return in && out &&
+           netprep::CopyHostsLines(in.get(), out.get(), nullptr, kBenchName, &dropped, nullptr) ==
+               netprep::LineCopyResult::kCopied;
 }
 
 std::string ReadWholeFile(const std::string& path, bool* ok)
@@ -219,11 +225,11 @@ int main(int argc, char** argv)
     printf("%d lines, %.1f MB, median of %d rounds:\n", lines,
            static_cast<double>(FileSize(generated)) / 1e6, rounds);
     printf("  durable copy (floor)     %8.1f ms  CopyFileA + FlushFileBuffers\n", durable);
-    printf("  InsertHostName           %8.1f ms  %5.2f x floor (target 2.0)\n", insertTime,
+    printf("  InsertHostName           %8.1f ms  %5.2f x floor (target 1.2)\n", insertTime,
            insertTime / durable);
-    printf("  RemoveHostName           %8.1f ms  %5.2f x floor (target 2.0)\n", removeTime,
+    printf("  RemoveHostName           %8.1f ms  %5.2f x floor (target 1.2)\n", removeTime,
            removeTime / durable);
-    printf("  plain read + write       %8.1f ms  fread/fwrite, no flush\n", plain);
+    printf("  plain read + write       %8.1f ms  ReadFile/WriteFile, no flush\n", plain);
     printf("  line pass alone          %8.1f ms  %5.2f x plain read + write\n", pass,
            pass / plain);
     printf("  CopyFileA alone          %8.1f ms\n", copy);
