@@ -18,6 +18,7 @@ constexpr DWORD kHostsHoldBoundMs = 10000;
 // then; 0 makes an edit give up at the first hold. For the library's own
 // test programs, whose faults hold the hosts file on purpose.
 void SetHostsHoldBoundMs(DWORD boundMs);
+DWORD HostsHoldBoundMs();
 
 // Every loopback line that mentions `name` is left out; *dropped tells
 // whether one was. The hosts file is rewritten even when none is.

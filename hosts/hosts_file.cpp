@@ -267,12 +267,10 @@ DWORD BeginEdit(const HostsPaths& paths, const HostsFileLock& lock)
 // since the first try; then it gives the hold's code. A failed try leaves
 // the hosts file as it was, so another is safe. Any other failure (access
 // denied, a full disk) is final at once.
-DWORD g_holdBoundMs = kHostsHoldBoundMs;
-
 template <typename Edit>
 DWORD RetryWhileHeld(Edit edit)
 {
-    const DWORD boundMs = g_holdBoundMs;
+    const DWORD boundMs = HostsHoldBoundMs();
     const DWORD started = GetTickCount();
     DWORD pauseMs = 20;
     for (;;) {
@@ -325,8 +323,6 @@ DWORD InsertUnderLock(const HostsPaths& paths, const HostsFileLock& lock, const 
 }
 
 }  // namespace
-
-void SetHostsHoldBoundMs(DWORD boundMs) { g_holdBoundMs = boundMs; }
 
 DWORD RemoveLoopbackLines(const char* name, DWORD lockTimeoutMs, bool* dropped)
 {
