@@ -78,8 +78,12 @@ if(NETPREP_DLL64)
   get_filename_component(NETPREP_DLL64_DIR ${NETPREP_DLL64} DIRECTORY)
   install(FILES ${NETPREP_DLL64_DIR}/netprepca.dll DESTINATION x64)
 endif()
-install(FILES kit/nsis/netprep.nsh kit/nsis/example.nsi DESTINATION installers/nsis)
-install(FILES kit/inno/netprep.iss kit/inno/example.iss DESTINATION installers/inno)
+# Each folder builds as it is unpacked: the scripts take bin/netprep.dll and
+# the version.txt beside them.
+install(FILES kit/nsis/netprep.nsh kit/nsis/example.nsi kit/nsis/skeleton.nsi kit/nsis/version.txt
+        DESTINATION installers/nsis)
+install(FILES kit/inno/netprep.iss kit/inno/example.iss kit/inno/skeleton.iss kit/inno/version.txt
+        DESTINATION installers/inno)
 install(FILES kit/msi/netprep.wxi kit/msi/example.wxs DESTINATION installers/msi)
 install(FILES kit/INSTALLERS.md LICENSE DESTINATION .)
 

@@ -9,6 +9,17 @@
 
 namespace netprep {
 
+// How long, in all, an edit keeps trying while another program holds the
+// hosts file or a file beside it (a sharing or lock violation), with its
+// lock kept; then it answers with that violation's code.
+constexpr DWORD kHostsHoldBoundMs = 10000;
+
+// Sets the bound the edits of this module use, kHostsHoldBoundMs until
+// then; 0 makes an edit give up at the first hold. For the library's own
+// test programs, whose faults hold the hosts file on purpose.
+void SetHostsHoldBoundMs(DWORD boundMs);
+DWORD HostsHoldBoundMs();
+
 // Every loopback line that mentions `name` is left out; *dropped tells
 // whether one was. The hosts file is rewritten even when none is.
 // ERROR_FILE_NOT_FOUND: there is no hosts file, and none was created.

@@ -260,16 +260,37 @@ DWORD BeginEdit(const HostsPaths& paths, const HostsFileLock& lock)
                                                               : LastErrorOr(ERROR_ACCESS_DENIED);
 }
 
-}  // namespace
-
-DWORD RemoveLoopbackLines(const char* name, DWORD lockTimeoutMs, bool* dropped)
+// Another program (a virus scanner, a hosts-file monitor) may hold the
+// hosts file, or the temporary or aside file, for a moment. An edit that
+// meets such a hold is made again from the start, its lock kept, after a
+// pause that grows from 20 ms to 500 ms, until the bound has passed
+// since the first try; then it gives the hold's code. A failed try leaves
+// the hosts file as it was, so another is safe. Any other failure (access
+// denied, a full disk) is final at once.
+template <typename Edit>
+DWORD RetryWhileHeld(Edit edit)
 {
-    HostsPaths paths;
-    DWORD error = FormHostsPaths(&paths);
-    if (error != ERROR_SUCCESS)
-        return error;
-    HostsFileLock lock(lockTimeoutMs);
-    error = BeginEdit(paths, lock);
+    const DWORD boundMs = HostsHoldBoundMs();
+    const DWORD started = GetTickCount();
+    DWORD pauseMs = 20;
+    for (;;) {
+        const DWORD error = edit();
+        if (error != ERROR_SHARING_VIOLATION && error != ERROR_LOCK_VIOLATION)
+            return error;
+        const DWORD waitedMs = GetTickCount() - started;
+        if (waitedMs >= boundMs)
+            return error;
+        const DWORD leftMs = boundMs - waitedMs;
+        Sleep(pauseMs < leftMs ? pauseMs : leftMs);
+        pauseMs = pauseMs < 250 ? pauseMs * 2 : 500;
+    }
+}
+
+DWORD RemoveUnderLock(const HostsPaths& paths, const HostsFileLock& lock, const char* name,
+                      bool* dropped)
+{
+    *dropped = false;
+    DWORD error = BeginEdit(paths, lock);
     if (error != ERROR_SUCCESS)
         return error;
     UniqueFile hosts;
@@ -283,22 +304,10 @@ DWORD RemoveLoopbackLines(const char* name, DWORD lockTimeoutMs, bool* dropped)
     return ReplaceHostsFile(paths);
 }
 
-// One rewrite, so that a failure anywhere leaves the hosts file as it was:
-// the old lines for the name are never gone without the new one in place.
-// A missing hosts file is not created beforehand: the copy-back creates it
-// with its one line, so a failure leaves no empty file behind.
-DWORD InsertLoopbackLine(const char* name, DWORD lockTimeoutMs)
+DWORD InsertUnderLock(const HostsPaths& paths, const HostsFileLock& lock, const char* name,
+                      const char* line)
 {
-    char line[kLineBufferSize];
-    if (FormatText(line, sizeof line, kInsertedLineFormat, name) >= sizeof line)
-        return kNameTooLongError;
-
-    HostsPaths paths;
-    DWORD error = FormHostsPaths(&paths);
-    if (error != ERROR_SUCCESS)
-        return error;
-    HostsFileLock lock(lockTimeoutMs);
-    error = BeginEdit(paths, lock);
+    DWORD error = BeginEdit(paths, lock);
     if (error != ERROR_SUCCESS)
         return error;
     UniqueFile hosts;
@@ -311,6 +320,36 @@ DWORD InsertLoopbackLine(const char* name, DWORD lockTimeoutMs)
         return error;
     hosts.reset();
     return ReplaceHostsFile(paths);
+}
+
+}  // namespace
+
+DWORD RemoveLoopbackLines(const char* name, DWORD lockTimeoutMs, bool* dropped)
+{
+    HostsPaths paths;
+    const DWORD error = FormHostsPaths(&paths);
+    if (error != ERROR_SUCCESS)
+        return error;
+    HostsFileLock lock(lockTimeoutMs);
+    return RetryWhileHeld([&] { return RemoveUnderLock(paths, lock, name, dropped); });
+}
+
+// One rewrite, so that a failure anywhere leaves the hosts file as it was:
+// the old lines for the name are never gone without the new one in place.
+// A missing hosts file is not created beforehand: the copy-back creates it
+// with its one line, so a failure leaves no empty file behind.
+DWORD InsertLoopbackLine(const char* name, DWORD lockTimeoutMs)
+{
+    char line[kLineBufferSize];
+    if (FormatText(line, sizeof line, kInsertedLineFormat, name) >= sizeof line)
+        return kNameTooLongError;
+
+    HostsPaths paths;
+    const DWORD error = FormHostsPaths(&paths);
+    if (error != ERROR_SUCCESS)
+        return error;
+    HostsFileLock lock(lockTimeoutMs);
+    return RetryWhileHeld([&] { return InsertUnderLock(paths, lock, name, line); });
 }
 
 namespace {

@@ -85,8 +85,12 @@ int NETPREP_API PhoneBookExists(void);
  * - the code of GetComputerNameA when the default name cannot be read;
  * - WAIT_TIMEOUT: another edit held the hosts file for more than 30 s;
  * - ERROR_FILE_NOT_FOUND: no hosts file to remove from;
- * - ERROR_SHARING_VIOLATION, ERROR_ACCESS_DENIED: the hosts file is held
- *   open, read-only or not replaceable by this account;
+ * - ERROR_SHARING_VIOLATION, ERROR_LOCK_VIOLATION: another program held
+ *   the hosts file (or the temporary or aside file) open or locked for more
+ *   than 10 s; a shorter hold is waited out, the edit made again from the
+ *   start with growing pauses;
+ * - ERROR_ACCESS_DENIED: the hosts file is read-only or not replaceable by
+ *   this account (never waited for);
  * - ERROR_DISK_FULL: the rewrite did not fit;
  * - otherwise the code of the system call that failed (a read, a rename,
  *   the lock's mutex). */

@@ -89,12 +89,16 @@ example_region() {
         inside { print }' "$1"
 }
 
-# The fenced code block that follows "<!-- snippet: FILE REGION -->" in the
-# README.
-readme_block() {
-    awk -v marker="<!-- snippet: $1 $2 -->" '
+# The fenced code block that follows the line MARKER in the Markdown file DOC:
+#   doc_block DOC MARKER
+doc_block() {
+    awk -v marker="$2" '
         $0 == marker { found = 1; next }
         found && !fenced && /^```/ { fenced = 1; next }
         fenced && /^```$/ { exit }
-        fenced { print }' "$NETPREP_ROOT/README.md"
+        fenced { print }' "$1"
 }
+
+# The fenced code block that follows "<!-- snippet: FILE REGION -->" in the
+# README.
+readme_block() { doc_block "$NETPREP_ROOT/README.md" "<!-- snippet: $1 $2 -->"; }

@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
 # The installer authors' kit, proven: builds the 32-bit netprep.dll twice and
 # compares, links a program against each import library and runs it, makes
-# the ZIP package, builds the example installers with NSIS (Unicode and ANSI)
-# and Inno Setup, runs each silently under 32-bit Wine in a throwaway prefix
-# (and its uninstaller), and checks what they did to the hosts file, the
-# registry and the ISP record, and the result each call logged.
+# the ZIP package, unpacks it into an empty folder and builds the example
+# installers and the skeletons there with the guide's commands (NSIS, Unicode
+# and ANSI, and Inno Setup), runs each silently under 32-bit Wine in a
+# throwaway prefix (and its uninstaller), and checks what they did to the
+# hosts file, the registry and the ISP record, and the result each call
+# logged.
 #   scripts/test-installers.sh
+# Where the machine cannot run 32-bit programs, everything that needs none
+# still runs (the builds, the package, the NSIS builds with makensis, the
+# documents' quotes) and a line "... NOT RUN: <reason>" names what did not.
 # Ends with "N passed, N failed"; exits non-zero on any failure.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
@@ -15,8 +20,14 @@ source "$(dirname "$0")/installers.sh"
 export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-2}
 started=$(date +%s)
 ensure_packages
-ensure_installer_packages
-ensure_iscc
+not_run32=
+if kernel_runs_32bit; then
+    ensure_installer_packages
+    ensure_iscc
+else
+    not_run32=$NETPREP_NO32_REASON
+    install_packages "${INSTALLERS_PACKAGES[@]}"
+fi
 # The 64-bit DLL for the package, in the tree the tests use; its other
 # settings (tests or none) stay as they are.
 log "building the 64-bit netprep.dll"
@@ -86,10 +97,73 @@ fi
 file_version=$(i686-w64-mingw32-strings -el "$dll32" | grep -A1 -x FileVersion | tail -n1)
 expect "VERSIONINFO FileVersion" "$version.0" "$file_version"
 
-# -- README snippets ---------------------------------------------------------
-# Each code block the README marks with <!-- snippet: FILE REGION --> must be
-# the region of that example installer between "README: REGION" and
-# "README: end", verbatim.
+# -- The package as an author unpacks it -------------------------------------
+# An empty folder, the zip, and the commands the guide gives: each installer
+# folder must build as it is, with the DLL and the inputs the package holds.
+unpacked="$NETPREP_BUILD/unpacked"
+rm -rf "$unpacked" && mkdir -p "$unpacked"
+unzip -q "$zip" -d "$unpacked"
+package_root="$unpacked/netprep-$version-win32"
+guide="$package_root/INSTALLERS.md"
+nsis_dir="$package_root/installers/nsis"
+inno_dir="$package_root/installers/inno"
+# guide_command DIR OUTPUT COMMAND...: runs COMMAND, as the guide writes it,
+# in DIR; it must name no warning and leave OUTPUT behind.
+guide_command() {
+    local dir=$1 output=$2 out status=0
+    shift 2
+    grep -qF -- "$*" "$guide" && pass || fail "INSTALLERS.md does not give the command: $*"
+    rm -f "$dir/$output"
+    out=$(cd "$dir" && "$@" </dev/null 2>&1) || status=$?
+    expect "unpacked package: $*: exit status" 0 "$status"
+    [ "$status" -eq 0 ] || printf '%s
+' "$out" | tail -n 5
+    expect "unpacked package: $*: warnings" "" \
+        "$(tr -d '\r' <<<"$out" | grep -iE '^warning|[0-9]+ warnings?:' || true)"
+    [ -s "$dir/$output" ] && pass || fail "unpacked package: $* made no $output"
+}
+log "building the NSIS example and skeleton in the unpacked package"
+guide_command "$nsis_dir" netmeld-example-setup.exe makensis example.nsi
+mv -f "$nsis_dir/netmeld-example-setup.exe" "$nsis_dir/guide-unicode.exe" 2>/dev/null || true
+guide_command "$nsis_dir" netmeld-example-setup.exe makensis -DANSI example.nsi
+guide_command "$nsis_dir" skeleton-setup.exe makensis skeleton.nsi
+# The installers the Wine runs use: the same folder, each with a log of its own.
+for charset in unicode ansi; do
+    define=()
+    [ $charset = ansi ] && define=(-DANSI)
+    out=$(cd "$nsis_dir" && makensis -V2 "${define[@]}" \
+        "-DCALL_LOG=C:\\netprep-nsis-$charset.log" "-DOUTFILE=setup-$charset.exe" example.nsi 2>&1) ||
+        fail "makensis ($charset): $out"
+    expect "makensis ($charset): warnings" "" "$(grep -i warning <<<"$out" || true)"
+done
+# The skeletons fit a page.
+for skeleton in "$nsis_dir/skeleton.nsi" "$inno_dir/skeleton.iss"; do
+    lines=$(wc -l <"$skeleton")
+    [ "$lines" -lt 40 ] && pass || fail "${skeleton##*/}: $lines lines, 40 or more"
+done
+
+# -- Quoted code -------------------------------------------------------------
+# Each code block the README or INSTALLERS.md marks with
+# <!-- snippet: FILE REGION --> must be the region of that example installer
+# between "README: REGION" and "README: end", verbatim; one marked
+# <!-- file: PATH --> must be the whole file at PATH in the package.
+for doc in "$NETPREP_ROOT/README.md" "$guide"; do
+    quotes=0
+    while read -r path; do
+        quotes=$((quotes + 1))
+        if [ ! -f "$package_root/$path" ]; then
+            fail "${doc##*/}: quotes $path, which the package lacks"
+        elif [ "$(doc_block "$doc" "<!-- file: $path -->")" = "$(tr -d '\r' <"$package_root/$path")" ]; then
+            pass
+        else
+            fail "${doc##*/}: the quote of $path differs from the file:"
+            diff <(tr -d '\r' <"$package_root/$path") <(doc_block "$doc" "<!-- file: $path -->") || true
+        fi
+    done < <(sed -n 's/^<!-- file: \([^ ]*\) -->$/\1/p' "$doc")
+    if [ "${doc##*/}" = INSTALLERS.md ] && [ "$quotes" -lt 2 ]; then
+        fail "INSTALLERS.md quotes $quotes of the two skeletons"
+    fi
+done
 snippets=0
 while read -r file region; do
     snippets=$((snippets + 1))
@@ -105,6 +179,14 @@ while read -r file region; do
     fi
 done < <(sed -n 's/^<!-- snippet: \([^ ]*\) \([^ ]*\) -->$/\1 \2/p' "$NETPREP_ROOT/README.md")
 [ "$snippets" -gt 0 ] && pass || fail "README: no marked snippets"
+
+if [ -n "$not_run32" ]; then
+    echo "installers under 32-bit Wine NOT RUN: $not_run32"
+    log "finished in $(($(date +%s) - started)) s"
+    printf '%d passed, %d failed\n' "$CHECKS_PASSED" "$CHECKS_FAILED"
+    [ "$CHECKS_FAILED" -eq 0 ]
+    exit
+fi
 
 # -- Wine --------------------------------------------------------------------
 wine_session_start
@@ -141,25 +223,23 @@ for flavour in mingw msvc; do
 done
 
 # -- Installers ----------------------------------------------------------------
-stage="$NETPREP_BUILD/installers"
-rm -rf "$stage" && mkdir -p "$stage/nsis" "$stage/inno"
-for dir in nsis inno; do
-    cp "$NETPREP_ROOT"/kit/$dir/* "$dll32" "$stage/$dir/"
-    printf '1.1.0\r\n' >"$stage/$dir/version.txt"
+# The installers built in the unpacked package above, and Inno Setup's here.
+stage="$package_root/installers"
+log "building the Inno Setup example and skeleton in the unpacked package with ISCC $INNOSETUP_VERSION"
+for script in example skeleton; do
+    grep -qF "ISCC.exe $script.iss" "$guide" && pass || fail "INSTALLERS.md does not give: ISCC.exe $script.iss"
+    output=Output/$([ $script = example ] && echo netmeld-example || echo skeleton)-setup.exe
+    rm -f "$inno_dir/$output"
+    status=0
+    out=$(cd "$inno_dir" && "$WINE32" "$ISCC" "$script.iss" </dev/null 2>&1) || status=$?
+    expect "unpacked package: ISCC.exe $script.iss: exit status" 0 "$status"
+    [ "$status" -eq 0 ] || printf '%s\n' "$out" | tail -n 5
+    expect "unpacked package: ISCC.exe $script.iss: warnings" "" \
+        "$(tr -d '\r' <<<"$out" | grep -i '^warning' || true)"
+    [ -s "$inno_dir/$output" ] && pass || fail "unpacked package: ISCC.exe $script.iss made no $output"
 done
-
-log "building the NSIS example (Unicode and ANSI)"
-for charset in unicode ansi; do
-    define=()
-    [ $charset = ansi ] && define=(-DANSI)
-    out=$(cd "$stage/nsis" && makensis -V2 "${define[@]}" -DNETPREP_DLL=netprep.dll \
-        "-DCALL_LOG=C:\\netprep-nsis-$charset.log" "-DOUTFILE=setup-$charset.exe" example.nsi 2>&1) ||
-        fail "makensis ($charset): $out"
-    expect "makensis ($charset): warnings" "" "$(grep -i warning <<<"$out" || true)"
-done
-log "building the Inno Setup example with ISCC $INNOSETUP_VERSION"
-out=$("$WINE32" "$ISCC" "/O$(winepath_of "$stage/inno")" "/DExampleLog=C:\\netprep-inno.log" \
-    "$(winepath_of "$stage/inno/example.iss")" </dev/null 2>&1) || fail "ISCC: $out"
+out=$("$WINE32" "$ISCC" "/O$(winepath_of "$inno_dir")" "/DExampleLog=C:\\netprep-inno.log" \
+    "$(winepath_of "$inno_dir/example.iss")" </dev/null 2>&1) || fail "ISCC: $out"
 expect "ISCC: warnings" "" "$(tr -d '\r' <<<"$out" | grep -i '^warning' || true)"
 
 hosts="$WINEPREFIX/drive_c/windows/system32/drivers/etc/hosts"
@@ -325,6 +405,37 @@ status=0
 [ "$status" -ne 0 ] && pass || fail "$label: installer exit code: expected non-zero, got 0"
 check_refused "$label" "$log_file"
 stop_standin
+
+# -- Skeletons -------------------------------------------------------------------
+# Each skeleton of the guide, built above as the guide says, installs silently
+# on a machine without the product and its uninstaller takes the line out.
+skeleton_dir="$WINEPREFIX/drive_c/Program Files (x86)/Netmeld"
+for skeleton in NSIS "Inno Setup"; do
+    label="$skeleton skeleton"
+    log "$label: installing and uninstalling silently"
+    "$WINE32" reg delete 'HKLM\SOFTWARE\Quillmere' /f >/dev/null 2>&1 || true
+    printf '127.0.0.1\tlocalhost\r\n' >"$hosts"
+    status=0
+    if [ "$skeleton" = NSIS ]; then
+        "$WINE32" "$nsis_dir/skeleton-setup.exe" /S </dev/null >/dev/null 2>&1 || status=$?
+    else
+        "$WINE32" "$inno_dir/Output/skeleton-setup.exe" /VERYSILENT /SUPPRESSMSGBOXES \
+            </dev/null >/dev/null 2>&1 || status=$?
+    fi
+    expect "$label: installer exit code" 0 "$status"
+    expect "$label: hosts file first line" '127.0.0.1\tnetmeld-gw' "$(first_hosts_line)"
+    expect "$label: Version recorded" 1.1.0 "$(reg32_value "$setup_key" Version)"
+    if [ "$skeleton" = NSIS ]; then
+        "$WINE32" "$skeleton_dir/uninstall.exe" /S </dev/null >/dev/null 2>&1 || true
+    else
+        "$WINE32" "$skeleton_dir/unins000.exe" /VERYSILENT /SUPPRESSMSGBOXES </dev/null >/dev/null 2>&1 || true
+    fi
+    # Neither uninstaller is waited for here (see the guide): the folder goes last.
+    wait_for 300 gone "$skeleton_dir" || fail "$label: $skeleton_dir left behind"
+    expect "$label uninstall: hosts lines naming netmeld-gw" 0 "$(hosts_lines_naming netmeld-gw)"
+    expect "$label uninstall: hosts lines naming localhost" 1 "$(hosts_lines_naming localhost)"
+    expect "$label uninstall: Version" '(absent)' "$(reg32_value "$setup_key" Version)"
+done
 
 wine_session_stop
 rm -f "$standin_log"

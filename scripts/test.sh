@@ -180,8 +180,10 @@ wine_session_stop
 if [ "$arch" = both ] && [ ${#ctest_args[@]} -eq 0 ]; then
     run_script "native  sanitizers and fuzzing" test-native.sh
     run_script "64-bit  Windows Installer (msiexec)" test-msi.sh
+    # Without 32-bit programs it still builds the package and the NSIS
+    # installers, and names what it could not run.
     if [ -n "$not_run32" ]; then
-        record "32-bit  installers (NSIS, Inno Setup)" 0 0 "not run: $not_run32"
+        run_script "32-bit  installers (builds only)" test-installers.sh
     else
         run_script "32-bit  installers (NSIS, Inno Setup)" test-installers.sh
     fi

@@ -2,9 +2,12 @@
 ; in the order a real set-up does, and an uninstaller that undoes its hosts
 ; file line. Every result goes to a log, one "Export=result" line a call.
 ;
-;   ISCC.exe /DNetprepDll=path\to\netprep.dll example.iss
+;   ISCC.exe example.iss           (in installers\inno of the unpacked package)
 ;
-; /DExampleLog=path moves the log (default {%TEMP}\netprep-example.log).
+; It takes the package's bin\netprep.dll and the version.txt beside it;
+; /DNetprepDll=path\to\netprep.dll names another DLL. /DExampleLog=path moves
+; the log (default {%TEMP}\netprep-example.log). The set-up is written to
+; Output\netmeld-example-setup.exe.
 
 #ifndef ExampleLog
   #define ExampleLog "{%TEMP}\netprep-example.log"

@@ -1,6 +1,6 @@
 ; netprep.iss: calls netprep.dll from an Inno Setup script.
 ;
-;   #define NetprepDll "path\to\netprep.dll"   ; optional; default: beside the script
+;   #define NetprepDll "path\to\netprep.dll"   ; optional (see below)
 ;   #include "netprep.iss"
 ;
 ; The include adds two [Files] entries: netprep.dll for the set-up's
@@ -39,8 +39,16 @@
 ;     failing call's code and the system's text for it into the setup log;
 ;     the wrappers below call it themselves.
 
+; The DLL the set-up carries, read when the script is compiled. Unless the
+; script or the command line (/DNetprepDll=...) names one, it is the
+; package's own bin\netprep.dll, two folders above this file, and failing
+; that netprep.dll beside the script being compiled.
 #ifndef NetprepDll
-  #define NetprepDll "netprep.dll"
+  #if FileExists(AddBackslash(__DIR__) + "..\..\bin\netprep.dll")
+    #define NetprepDll AddBackslash(__DIR__) + "..\..\bin\netprep.dll"
+  #else
+    #define NetprepDll "netprep.dll"
+  #endif
 #endif
 
 [Files]

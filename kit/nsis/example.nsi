@@ -2,11 +2,13 @@
 ; in the order a real set-up does, and an uninstaller that undoes its hosts
 ; file line. Every result goes to a log, one "Export=result" line a call.
 ;
-;   makensis -DNETPREP_DLL=path\to\netprep.dll example.nsi
+;   makensis example.nsi           (in installers\nsis of the unpacked package)
+;   makensis -DANSI example.nsi    (an ANSI installer; the default is Unicode)
 ;
-; -DANSI builds an ANSI installer; the default is Unicode. -DCALL_LOG=path
-; moves the log (default $TEMP\netprep-example.log). -DOUTFILE names the
-; installer.
+; It takes the package's bin\netprep.dll and the version.txt beside it;
+; -DNETPREP_DLL=path\to\netprep.dll names another DLL. -DCALL_LOG=path moves
+; the log (default $TEMP\netprep-example.log). -DOUTFILE names the installer
+; (default netmeld-example-setup.exe).
 
 !ifdef ANSI
   Unicode false

@@ -1,6 +1,6 @@
 ; netprep.nsh: calls netprep.dll from an NSIS script.
 ;
-;   !define NETPREP_DLL "path\to\netprep.dll"   ; at compile time; default: beside the script
+;   !define NETPREP_DLL "path\to\netprep.dll"   ; optional, at compile time (see below)
 ;   !include "netprep.nsh"
 ;
 ;   Function .onInit
@@ -28,8 +28,16 @@
 !ifndef NETPREP_NSH
 !define NETPREP_NSH
 
+; The DLL the installer carries, read when the script is compiled. Unless
+; the script or the command line (-DNETPREP_DLL=...) names one, it is the
+; package's own bin\netprep.dll, two folders above this file, and failing
+; that netprep.dll beside the script being compiled.
 !ifndef NETPREP_DLL
-  !define NETPREP_DLL "netprep.dll"
+  !if /FileExists "${__FILEDIR__}\..\..\bin\netprep.dll"
+    !define NETPREP_DLL "${__FILEDIR__}\..\..\bin\netprep.dll"
+  !else
+    !define NETPREP_DLL "netprep.dll"
+  !endif
 !endif
 
 ; Where the installer keeps the DLL while it runs.

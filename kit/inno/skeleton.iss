@@ -1,0 +1,38 @@
+; The least an Inno Setup script needs to call netprep.dll: ISCC.exe skeleton.iss
+[Setup]
+AppName=Netmeld
+AppVersion=1.1.0
+DefaultDirName={autopf}\Netmeld
+PrivilegesRequired=admin
+OutputBaseFilename=skeleton-setup
+DisableProgramGroupPage=yes
+
+[Files]
+Source: "version.txt"; DestDir: "{app}"
+
+#include "netprep.iss"
+
+function InitializeSetup(): Boolean;
+begin
+  ExtractTemporaryFile('version.txt');
+  Result := NewerVersionInstalled('Version', ExpandConstant('{tmp}\version.txt')) = 0;
+  if not Result then
+    SuppressibleMsgBox('A newer Netmeld is installed.', mbCriticalError, MB_OK, IDOK);
+end;
+
+procedure CurStepChanged(CurStep: TSetupStep);
+begin
+  if CurStep = ssPostInstall then begin
+    RegWriteStringValue(HKLM32, 'SOFTWARE\Quillmere\Setup', 'Version', '{#SetupSetting("AppVersion")}');
+    NetprepReport('InsertHostName', InsertHostName('netmeld-gw'));
+  end;
+end;
+
+procedure CurUninstallStepChanged(CurUninstallStep: TUninstallStep);
+begin
+  if CurUninstallStep = usUninstall then begin
+    NetprepReport('RemoveHostName', UninstRemoveHostName('netmeld-gw'));
+    UninstRegDBDeleteValue('SOFTWARE\Quillmere\Setup', 'Version');
+    NetprepUninstFree;
+  end;
+end;
