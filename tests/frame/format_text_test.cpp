@@ -138,40 +138,40 @@ TEST(FormatText, WritesWhatSnprintfWritesForEveryCombinationTheyShare)
     for (const char* flags : flagSets) {
         for (const char* width : widths) {
             for (const char* precision : precisions) {
-                const std::string spec = std::string("[%") + flags + width + precision;
+                const std::string conversion = std::string("[%") + flags + width + precision;
                 for (const char* type : integerTypes) {
                     const bool isSigned = type[0] == 'd' || type[0] == 'i';
                     if (isSigned) {
                         for (int value : {0, 1, -1, 42, -42, 123456, INT_MAX, INT_MIN})
-                            compare(spec + type + "]", value);
+                            compare(conversion + type + "]", value);
                         for (long value : {0L, -7L, LONG_MAX, LONG_MIN})
-                            compare(spec + "l" + type + "]", value);
+                            compare(conversion + "l" + type + "]", value);
                         for (long long value : {0LL, -1LL, 4294967295LL, 4294967296LL, -1000000000000LL,
                                                 LLONG_MAX, LLONG_MIN})
-                            compare(spec + "ll" + type + "]", value);
+                            compare(conversion + "ll" + type + "]", value);
                         for (std::ptrdiff_t value : {std::ptrdiff_t{0}, std::ptrdiff_t{-5}, PTRDIFF_MAX})
-                            compare(spec + "z" + type + "]", value);
+                            compare(conversion + "z" + type + "]", value);
                     } else {
                         for (unsigned value : {0u, 1u, 42u, 0xDEADBEEFu, UINT_MAX})
-                            compare(spec + type + "]", value);
+                            compare(conversion + type + "]", value);
                         for (unsigned long value : {0UL, 10UL, ULONG_MAX})
-                            compare(spec + "l" + type + "]", value);
+                            compare(conversion + "l" + type + "]", value);
                         for (unsigned long long value : {0ULL, 4294967295ULL, 4294967296ULL,
                                                          0x123456789ABCDEF0ULL, 10000000000000000000ULL,
                                                          ULLONG_MAX})
-                            compare(spec + "ll" + type + "]", value);
+                            compare(conversion + "ll" + type + "]", value);
                         for (size_t value : {size_t{0}, size_t{12345}, SIZE_MAX})
-                            compare(spec + "z" + type + "]", value);
+                            compare(conversion + "z" + type + "]", value);
                     }
                 }
                 // The 0 flag means nothing for text, and C leaves it undefined.
                 if (std::string(flags).find('0') != std::string::npos)
                     continue;
                 for (const char* text : {"", "a", "hosts", "netmeld-gw.example"})
-                    compare(spec + "s]", text);
+                    compare(conversion + "s]", text);
                 if (precision[0] == '\0')
                     for (int c : {int{'x'}, int{'\t'}, 0x7F})
-                        compare(spec + "c]", c);
+                        compare(conversion + "c]", c);
             }
         }
     }
