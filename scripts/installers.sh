@@ -99,6 +99,25 @@ doc_block() {
         fenced { print }' "$1"
 }
 
-# The fenced code block that follows "<!-- snippet: FILE REGION -->" in the
-# README.
-readme_block() { doc_block "$NETPREP_ROOT/README.md" "<!-- snippet: $1 $2 -->"; }
+
+# Checks that every README block marked "<!-- MARKER: FILE REGION -->"
+# quotes REGION of FILE exactly, as READ_REGION (a function taking the file's
+# path and the region) gives it:
+#   check_readme_quotes MARKER READ_REGION
+check_readme_quotes() {
+    local marker=$1 read_region=$2 file region quoted source_text snippets=0
+    while read -r file region; do
+        snippets=$((snippets + 1))
+        quoted=$(doc_block "$NETPREP_ROOT/README.md" "<!-- $marker: $file $region -->")
+        source_text=$("$read_region" "$NETPREP_ROOT/$file" "$region")
+        if [ -z "$source_text" ]; then
+            fail "README $marker $file $region: no such region in $file"
+        elif [ "$quoted" = "$source_text" ]; then
+            pass
+        else
+            fail "README $marker $file $region: differs from $file:"
+            diff <(printf '%s\n' "$source_text") <(printf '%s\n' "$quoted") || true
+        fi
+    done < <(sed -n "s/^<!-- $marker: \([^ ]*\) \([^ ]*\) -->\$/\1 \2/p" "$NETPREP_ROOT/README.md")
+    [ "$snippets" -gt 0 ] && pass || fail "README: no block marked $marker"
+}

@@ -164,21 +164,7 @@ for doc in "$NETPREP_ROOT/README.md" "$guide"; do
         fail "INSTALLERS.md quotes $quotes of the two skeletons"
     fi
 done
-snippets=0
-while read -r file region; do
-    snippets=$((snippets + 1))
-    quoted=$(readme_block "$file" "$region")
-    source_text=$(example_region "$NETPREP_ROOT/$file" "$region")
-    if [ -z "$source_text" ]; then
-        fail "README snippet $file $region: no such region in $file"
-    elif [ "$quoted" = "$source_text" ]; then
-        pass
-    else
-        fail "README snippet $file $region: differs from $file:"
-        diff <(printf '%s\n' "$source_text") <(printf '%s\n' "$quoted") || true
-    fi
-done < <(sed -n 's/^<!-- snippet: \([^ ]*\) \([^ ]*\) -->$/\1 \2/p' "$NETPREP_ROOT/README.md")
-[ "$snippets" -gt 0 ] && pass || fail "README: no marked snippets"
+check_readme_quotes snippet example_region
 
 if [ -n "$not_run32" ]; then
     echo "installers under 32-bit Wine NOT RUN: $not_run32"

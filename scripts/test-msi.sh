@@ -95,28 +95,7 @@ xml_region() {
         inside && $0 ~ "^[ \t]*<!-- README: end -->$" { exit }
         inside { print }' "$1"
 }
-msi_readme_block() {
-    awk -v marker="<!-- msi-snippet: $1 $2 -->" '
-        $0 == marker { found = 1; next }
-        found && !fenced && /^```/ { fenced = 1; next }
-        fenced && /^```$/ { exit }
-        fenced { print }' "$NETPREP_ROOT/README.md"
-}
-snippets=0
-while read -r file region; do
-    snippets=$((snippets + 1))
-    quoted=$(msi_readme_block "$file" "$region")
-    source_text=$(xml_region "$NETPREP_ROOT/$file" "$region")
-    if [ -z "$source_text" ]; then
-        fail "README snippet $file $region: no such region in $file"
-    elif [ "$quoted" = "$source_text" ]; then
-        pass
-    else
-        fail "README snippet $file $region: differs from $file:"
-        diff <(printf '%s\n' "$source_text") <(printf '%s\n' "$quoted") || true
-    fi
-done < <(sed -n 's/^<!-- msi-snippet: \([^ ]*\) \([^ ]*\) -->$/\1 \2/p' "$NETPREP_ROOT/README.md")
-[ "$snippets" -gt 0 ] && pass || fail "README: no marked MSI snippets"
+check_readme_quotes msi-snippet xml_region
 
 # -- Wine --------------------------------------------------------------------
 wine_session_start
