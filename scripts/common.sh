@@ -75,7 +75,20 @@ kernel_runs_32bit() {
     chmod +x "$probe"
     output=$("$probe" 2>&1) || status=$?
     rm -f "$probe"
-    [ "$status" -eq 42 ] && return 0
+    if [ "$status" -eq 42 ]; then
+        # A binfmt_misc entry that hands 32-bit x86 programs to an emulator
+        # (qemu-user) makes the probe pass, but Wine then takes minutes per
+        # program start: far too slow for the suites.
+        local entry
+        for entry in /proc/sys/fs/binfmt_misc/*; do
+            [ -f "$entry" ] && grep -qx enabled "$entry" 2>/dev/null || continue
+            grep -q '^magic 7f454c4601[0-9a-f]\{26\}0300$' "$entry" || continue
+            NETPREP_NO32_REASON="32-bit x86 programs run here only under emulation"
+            NETPREP_NO32_REASON+=" ($(sed -n 's/^interpreter //p' "$entry")), too slow for the suites"
+            return 1
+        done
+        return 0
+    fi
     NETPREP_NO32_REASON="this kernel does not run 32-bit x86 programs"
     NETPREP_NO32_REASON+=" (a minimal 32-bit ELF gave status $status${output:+: ${output##*: }})"
     return 1
