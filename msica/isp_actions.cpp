@@ -144,8 +144,13 @@ extern "C" UINT __stdcall NetprepIspSchedule(MSIHANDLE install)
     if (!ReadProperty(install, kFailureProperty, account.mode, sizeof account.mode))
         account.mode[0] = '\0';
     if (!ReadAccount(install, &account)) {
+        // The failure mode outlives the account: NETPREP_ISP_FAILURE=ignore
+        // must still hold for a refused account.
+        char mode[sizeof account.mode];
+        if (!CopyString(mode, sizeof mode, account.mode))
+            mode[0] = '\0';
         SecureZeroMemory(&account, sizeof account);
-        return StepResult(false, account.mode);
+        return StepResult(false, mode);
     }
     if (account.fields.entryName[0] == '\0') {
         LogLine(install, "%s: NETPREP_ISP_ENTRY is empty; no account is recorded", kAction);

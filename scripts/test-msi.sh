@@ -261,6 +261,116 @@ run_package() {
 }
 
 run_package x64
+
+# -- The package's own choices ----------------------------------------------
+# The properties an author sets, through the 64-bit package: what a failure
+# of each step does, the version probe, and the companion programs.
+dir="$work/x64"
+msi=$(winepath_of "$dir/example.msi")
+# Property(S): NAME = VALUE, the last one msiexec logged, or "(unset)".
+logged_property() {
+    local value
+    value=$(log_text "$1" | sed -n "s/^Property(S): $2 = //p" | tail -n1)
+    printf '%s' "${value:-(unset)}"
+}
+uninstall_quietly() { msiexec_status x64 "$dir/cleanup.log" /x "$msi" >/dev/null; }
+
+# A hosts edit that fails (a name over the 511 characters a hosts line
+# holds): by default the installation fails and changes nothing; with
+# NETPREP_HOSTS_FAILURE=ignore it goes on, logs why, and changes nothing.
+long_name=$(printf 'a%.0s' $(seq 550))
+for policy in fail ignore; do
+    label="x64 hosts failure, NETPREP_HOSTS_FAILURE=$policy"
+    put_hosts "$seed"
+    status=$(msiexec_status x64 "$dir/hosts-$policy.log" /i "$msi" \
+        "NETPREP_HOSTNAME=$long_name" "NETPREP_HOSTS_FAILURE=$policy")
+    expect "$label: msiexec status" "$([ $policy = fail ] && echo 67 || echo 0)" "$status"
+    expect_logged "$label" "$dir/hosts-$policy.log" "InsertHostName(\"$long_name\") = 0, code 111"
+    if same_hosts "$seed"; then pass; else fail "$label: the hosts file changed"; fi
+    snapshots=$(find "$etc" -maxdepth 1 -iname 'netprep-*' | wc -l)
+    expect "$label: files left beside the hosts file" 0 "$snapshots"
+done
+expect_logged "x64 hosts failure ignored" "$dir/hosts-ignore.log" \
+    'netprepca: NetprepHostsEdit: the failure is ignored (NETPREP_HOSTS_FAILURE=ignore)'
+uninstall_quietly
+
+# An account the library refuses (a password with a blank): by default the
+# installation fails; with NETPREP_ISP_FAILURE=ignore it goes on without a
+# record. Neither stores anything.
+for policy in "" ignore; do
+    label="x64 refused account, NETPREP_ISP_FAILURE=${policy:-(unset)}"
+    put_record ""
+    status=$(msiexec_status x64 "$dir/isp-${policy:-unset}.log" /i "$msi" \
+        NETPREP_ISP_ENTRY=ExampleNet NETPREP_ISP_USER=jdoe "NETPREP_ISP_PASSWORD=has blank" \
+        "NETPREP_ISP_FAILURE=$policy")
+    expect "$label: msiexec status" "$([ -z "$policy" ] && echo 67 || echo 0)" "$status"
+    expect_logged "$label" "$dir/isp-${policy:-unset}.log" \
+        'netprepca: NetprepIspSchedule: NETPREP_ISP_PASSWORD = 0, code 86'
+    export_record "$dir/record.refused"
+    if [ -e "$dir/record.refused" ]; then fail "$label: a record was stored"; else pass; fi
+    if grep -qF 'has blank' <(log_text "$dir/isp-${policy:-unset}.log"); then
+        fail "$label: the log holds the password"
+    else
+        pass
+    fi
+done
+uninstall_quietly
+
+# NETPREP_NEWER: the version recorded under the set-up key against the
+# version file the package names.
+version_file="$WINEPREFIX/drive_c/netprep-version.txt"
+printf '1.1.0\r\n' >"$version_file"
+for installed in 1.2.0:1 1.0.9:0; do
+    label="x64 probes, installed ${installed%%:*} against a 1.1.0 file"
+    "$WINE64" reg add 'HKLM\SOFTWARE\Quillmere\Setup' /v Version /d "${installed%%:*}" /f \
+        </dev/null >/dev/null 2>&1
+    status=$(msiexec_status x64 "$dir/probes.log" /i "$msi" NETPREP_VERSION_VALUE=Version \
+        'NETPREP_VERSION_FILE=C:\netprep-version.txt')
+    expect "$label: msiexec status" 0 "$status"
+    expect "$label: NETPREP_NEWER" "${installed#*:}" "$(logged_property "$dir/probes.log" NETPREP_NEWER)"
+    expect_logged "$label" "$dir/probes.log" \
+        "netprepca: NetprepProbes: NewerVersionInstalled(\"Version\", \"C:\\netprep-version.txt\") = ${installed#*:}, code 0"
+    uninstall_quietly
+done
+"$WINE64" reg delete 'HKLM\SOFTWARE\Quillmere' /f </dev/null >/dev/null 2>&1 || true
+rm -f "$version_file"
+
+# The companion programs, played by a stand-in with their five windows:
+# each is asked to close before the files go in, unless the package keeps
+# them with NETPREP_KEEP_COMPANIONS.
+standin_log="$work/companion-standin.log"
+for keep in "" 1; do
+    label="x64 companions${keep:+, NETPREP_KEEP_COMPANIONS=1}"
+    rm -f "$standin_log"
+    "$WINE64" "$x64/bin/companion-standin.exe" --log "$(winepath_of "$work")\\companion-standin.log" \
+        --reply 2 \
+        --window AfxFrameOrView42s 'The Nms Application' \
+        --window AfxFrameOrView42s 'Internet Netmeld Client32' \
+        --window AfxFrameOrView42s 'The Nms Taskbar' \
+        --window NMCtlWndClass 'Netmeld Switch' \
+        --window QuillmerePostmeldWndClass 'Postmeld' </dev/null >/dev/null 2>&1 &
+    standin_pid=$!
+    running() { "$WINE64" "$x64/bin/netprep-call.exe" IsRunningIPM95 2>/dev/null | grep -q '= 1'; }
+    wait_for 150 running || fail "$label: the stand-in did not start"
+    status=$(msiexec_status x64 "$dir/companions.log" /i "$msi" ${keep:+NETPREP_KEEP_COMPANIONS=1})
+    expect "$label: msiexec status" 0 "$status"
+    for call in StopIPM95 StopINM95 StopINMSwitch StopINMClient95 CloseToolTrayIcon; do
+        if [ -z "$keep" ]; then
+            expect_logged "$label" "$dir/companions.log" "netprepca: NetprepStopCompanions: $call() = 1, code 0"
+        elif grep -qF "NetprepStopCompanions: $call()" <(log_text "$dir/companions.log"); then
+            fail "$label: $call was called"
+        else
+            pass
+        fi
+    done
+    closes=$(grep -c '^close ' "$standin_log" 2>/dev/null || true)
+    expect "$label: windows asked to close" "$([ -z "$keep" ] && echo 5 || echo 0)" "${closes:-0}"
+    kill "$standin_pid" 2>/dev/null || true
+    wait "$standin_pid" 2>/dev/null || true
+    uninstall_quietly
+done
+put_hosts "$seed"
+
 if kernel_runs_32bit && wine_runs_32bit; then
     run_package x86
 else
