@@ -136,6 +136,28 @@ for charset in unicode ansi; do
         fail "makensis ($charset): $out"
     expect "makensis ($charset): warnings" "" "$(grep -i warning <<<"$out" || true)"
 done
+# Every macro of the NSIS include, with each question in its ${If} form, in an
+# installer and its uninstaller: it compiles without a warning in both
+# character sets, and the macros' own lines stay out of makensis's output
+# even at -V4 (they are written as NSIS's own headers are).
+every_macro="$NETPREP_ROOT/tests/installers/every-macro.nsi"
+for name in $(sed -n 's/^!define \(Netprep[A-Za-z0-9]*\) .*/\1/p' "$nsis_dir/netprep.nsh"); do
+    grep -q "\${$name}" "$every_macro" && pass ||
+        fail "tests/installers/every-macro.nsi does not use \${$name}"
+done
+for charset in unicode ansi; do
+    define=()
+    [ $charset = ansi ] && define=(-DANSI)
+    status=0
+    out=$(makensis -V4 "${define[@]}" "-X!addincludedir $nsis_dir" \
+        "-DOUTFILE=$NETPREP_BUILD/every-macro-$charset.exe" "$every_macro" 2>&1) || status=$?
+    expect "every macro ($charset): makensis exit status" 0 "$status"
+    [ "$status" -eq 0 ] || printf '%s\n' "$out" | grep -v '^ + ' | tail -n 8
+    expect "every macro ($charset): warnings" "" "$(grep -i warning <<<"$out" || true)"
+    expect "every macro ($charset): lines of the macros' expansions at -V4" 0 \
+        "$(grep -cE '^(StrCmp|Exch|Push|Pop|IntCmp|IntOp|Goto|Call|Sleep|StrCpy|ReadINIStr|Plugin command)' \
+            <<<"$out" || true)"
+done
 # The skeletons fit a page.
 for skeleton in "$nsis_dir/skeleton.nsi" "$inno_dir/skeleton.iss"; do
     lines=$(wc -l <"$skeleton")
