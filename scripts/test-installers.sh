@@ -158,6 +158,14 @@ for charset in unicode ansi; do
         "$(grep -cE '^(StrCmp|Exch|Push|Pop|IntCmp|IntOp|Goto|Call|Sleep|StrCpy|ReadINIStr|Plugin command)' \
             <<<"$out" || true)"
 done
+# The Inno Setup include declares each export of the DLL once in its list (the
+# ISPP function makes the set-up and the uninstall declaration), and nothing
+# the DLL does not export.
+exports_def=$(sed -n 's/^ *\([A-Za-z0-9]*\) @[0-9]*$/\1/p' "$NETPREP_ROOT/frame/netprep.def" | sort)
+declared=$(sed -n 's/^{#NetprepImport("\([A-Za-z0-9]*\)".*/\1/p' "$inno_dir/netprep.iss" | sort)
+expect "netprep.iss: exports missing from its list" "" "$(comm -23 <(echo "$exports_def") <(echo "$declared") | xargs)"
+expect "netprep.iss: declared twice or not exported" "" \
+    "$({ comm -13 <(echo "$exports_def") <(uniq <<<"$declared"); uniq -d <<<"$declared"; } | xargs)"
 # The skeletons fit a page.
 for skeleton in "$nsis_dir/skeleton.nsi" "$inno_dir/skeleton.iss"; do
     lines=$(wc -l <"$skeleton")
