@@ -16,29 +16,12 @@ set -euo pipefail
 source "$(dirname "$0")/common.sh"
 source "$(dirname "$0")/installers.sh"
 
-# Two jobs at most: the machines that run this are shared.
-export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-2}
 started=$(date +%s)
-ensure_packages
-not_run32=
-if kernel_runs_32bit; then
-    ensure_installer_packages
-    ensure_iscc
-else
-    not_run32=$NETPREP_NO32_REASON
-    install_packages "${INSTALLERS_PACKAGES[@]}"
-fi
-# The 64-bit DLL for the package, in the tree the tests use; its other
-# settings (tests or none) stay as they are.
-log "building the 64-bit netprep.dll"
-cmake -S "$NETPREP_ROOT" -B "$NETPREP_BUILD/x64" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_TOOLCHAIN_FILE="$NETPREP_ROOT/cmake/toolchain-x86_64.cmake" >/dev/null
-cmake --build "$NETPREP_BUILD/x64" --target netprep netprepca
-log "building the 32-bit netprep.dll, its import libraries and the stand-in companion program"
-cmake -S "$NETPREP_ROOT" -B "$NETPREP_BUILD/i686" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_TOOLCHAIN_FILE="$NETPREP_ROOT/cmake/toolchain-i686.cmake" \
-    -DNETPREP_DLL64="$NETPREP_BUILD/x64/bin/netprep.dll" >/dev/null
-cmake --build "$NETPREP_BUILD/i686"
+setup_installers
+# The 64-bit DLL for the package, in the tree the tests use; whether that
+# tree builds the tests stays as it is.
+build_dll64 keep --target netprep netprepca
+build_dll32 -DNETPREP_DLL64="$NETPREP_BUILD/x64/bin/netprep.dll"
 dll32="$NETPREP_BUILD/i686/bin/netprep.dll"
 bin32="$NETPREP_BUILD/i686/bin"
 
@@ -48,9 +31,9 @@ bin32="$NETPREP_BUILD/i686/bin"
 log "building the 32-bit DLL twice more to compare"
 for tree in repro-a repro-b2; do
     rm -rf "${NETPREP_BUILD:?}/$tree"
-    cmake -S "$NETPREP_ROOT" -B "$NETPREP_BUILD/$tree" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-        -DCMAKE_TOOLCHAIN_FILE="$NETPREP_ROOT/cmake/toolchain-i686.cmake" >/dev/null
-    cmake --build "$NETPREP_BUILD/$tree" --target netprep netprep-call >/dev/null
+    configure_and_build $tree -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_TOOLCHAIN_FILE="$NETPREP_ROOT/cmake/toolchain-i686.cmake" \
+        --target netprep netprep-call >/dev/null
 done
 for file in netprep.dll netprep-call.exe; do
     if cmp -s "$NETPREP_BUILD/repro-a/bin/$file" "$NETPREP_BUILD/repro-b2/bin/$file"; then
@@ -196,22 +179,18 @@ for doc in "$NETPREP_ROOT/README.md" "$guide"; do
 done
 check_readme_quotes snippet example_region
 
-if [ -n "$not_run32" ]; then
-    echo "installers under 32-bit Wine NOT RUN: $not_run32"
-    log "finished in $(($(date +%s) - started)) s"
-    printf '%d passed, %d failed\n' "$CHECKS_PASSED" "$CHECKS_FAILED"
-    [ "$CHECKS_FAILED" -eq 0 ]
-    exit
-fi
-
 # -- Wine --------------------------------------------------------------------
-wine_session_start
-log "Wine prefix $WINEPREFIX, display $DISPLAY"
-if ! "$WINE32" "$bin32/netprep-call.exe" CheckValidHostname 10.0.0.1 </dev/null >/dev/null 2>&1; then
-    fail "this machine does not run 32-bit Windows programs under $WINE32" \
-         "(the kernel must run 32-bit programs and wine32:i386 be installed)"
-    printf '%d passed, %d failed\n' "$CHECKS_PASSED" "$CHECKS_FAILED"
-    exit 1
+[ "$NETPREP_32BIT" = yes ] && wine_session_start && log "Wine prefix $WINEPREFIX, display $DISPLAY"
+if [ "$NETPREP_32BIT" != yes ]; then
+    if [ "$NETPREP_32BIT" = no ]; then
+        echo "installers under 32-bit Wine NOT RUN: $NETPREP_NO32_REASON"
+    else
+        fail "installers under 32-bit Wine could not be set up: ${NETPREP_NO32_REASON:-no Wine session}"
+    fi
+    wine_session_stop
+    log "finished in $(($(date +%s) - started)) s"
+    tally_summary
+    exit
 fi
 
 # -- Import libraries ----------------------------------------------------------
@@ -279,12 +258,7 @@ prepare_machine() {
     # The mail gateway handles its close half a second late, so a script
     # that does not wait for it finds it still running.
     "$WINE32" "$bin32/companion-standin.exe" --log "$(winepath_of "$NETPREP_BUILD")\\${standin_log##*/}" \
-        --reply 2 --close-delay 500 \
-        --window AfxFrameOrView42s 'The Nms Application' \
-        --window AfxFrameOrView42s 'Internet Netmeld Client32' \
-        --window AfxFrameOrView42s 'The Nms Taskbar' \
-        --window NMCtlWndClass 'Netmeld Switch' \
-        --window QuillmerePostmeldWndClass 'Postmeld' \
+        --reply 2 --close-delay 500 "${COMPANION_WINDOWS[@]}" \
         --window CabinetWClass 'Control Panel' </dev/null >/dev/null 2>&1 &
     standin_pid=$!
     wait_for 150 control_panel_open || fail "$2: the stand-in companion program did not start"
@@ -456,5 +430,4 @@ done
 wine_session_stop
 rm -f "$standin_log"
 log "finished in $(($(date +%s) - started)) s"
-printf '%d passed, %d failed\n' "$CHECKS_PASSED" "$CHECKS_FAILED"
-[ "$CHECKS_FAILED" -eq 0 ]
+tally_summary
