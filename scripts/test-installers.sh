@@ -149,6 +149,12 @@ declared=$(sed -n 's/^{#NetprepImport("\([A-Za-z0-9]*\)".*/\1/p' "$inno_dir/netp
 expect "netprep.iss: exports missing from its list" "" "$(comm -23 <(echo "$exports_def") <(echo "$declared") | xargs)"
 expect "netprep.iss: declared twice or not exported" "" \
     "$({ comm -13 <(echo "$exports_def") <(uniq <<<"$declared"); uniq -d <<<"$declared"; } | xargs)"
+# Inno Setup takes every line that starts with "[" for a section's name, in
+# [Code] too: an argument list wrapped onto such a line stops the compiler.
+for script in "$inno_dir"/*.iss; do
+    expect "${script##*/}: lines starting with [ that are no section" "" \
+        "$(grep -nE '^[[:space:]]*\[' "$script" | grep -vE ':\[[A-Za-z]+\][[:space:]]*$' | cut -d: -f1 | xargs)"
+done
 # The skeletons fit a page.
 for skeleton in "$nsis_dir/skeleton.nsi" "$inno_dir/skeleton.iss"; do
     lines=$(wc -l <"$skeleton")

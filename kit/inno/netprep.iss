@@ -138,8 +138,9 @@ function NetprepReport(const ExportName: String; ExportResult: Integer): Integer
 begin
   Result := DLLGetLastError();
   if Result <> 0 then
-    Log(Format('netprep: %s = %d, error %d: %s',
-               [ExportName, ExportResult, Result, SysErrorMessage(Result)]));
+    // A line of the script that starts with "[" opens a section, even here.
+    Log(Format('netprep: %s = %d, error %d: %s', [ExportName, ExportResult,
+                                                  Result, SysErrorMessage(Result)]));
 end;
 
 // In a silent installation no export may show a box or a dialog: each one
