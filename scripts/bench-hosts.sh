@@ -13,19 +13,11 @@ set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
 rounds=${1:-5}
-runs32=no
-if kernel_runs_32bit && ensure_packages 32; then
-    runs32=yes
-else
-    ensure_packages
-fi
+setup_32bit
 build_all tests
-[ $runs32 = yes ] && build_tests32
+[ "$NETPREP_32BIT" = yes ] && build_tests32
 wine_session_start
-if [ $runs32 = yes ] && ! wine_runs_32bit; then
-    runs32=no
-fi
-[ $runs32 = yes ] || echo "32-bit DLL NOT TIMED: ${NETPREP_NO32_REASON:-32-bit programs do not run here}"
+[ "$NETPREP_32BIT" = yes ] || echo "32-bit DLL NOT TIMED: $NETPREP_NO32_REASON"
 
 status=0
 bench() {  # title tree
@@ -41,7 +33,7 @@ bench() {  # title tree
             'BEGIN { printf "peak working set grows %.2f MiB from 170,000 to 700,000 lines (target < 1)\n", b - a }'
     fi
 }
-[ $runs32 = yes ] && bench "32-bit netprep.dll (the shipped file)" i686-tests
+[ "$NETPREP_32BIT" = yes ] && bench "32-bit netprep.dll (the shipped file)" i686-tests
 bench "64-bit netprep.dll" x64
 wine_session_stop
 exit $status

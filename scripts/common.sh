@@ -1,5 +1,9 @@
-# Shared by demo.sh, test.sh and bench-hosts.sh: package set-up, the builds
-# and a throwaway Wine session. Source it; it changes nothing until called.
+# The library of the project's scripts: package set-up, the one decision on
+# 32-bit programs, the builds, a throwaway Wine session, and the tally of
+# passes and failures with its summary line. Sourced by demo.sh, test.sh,
+# bench-hosts.sh, test-native.sh, test-installers.sh and test-msi.sh
+# (the last two through installers.sh as well). Source it; it changes
+# nothing until called.
 
 NETPREP_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 NETPREP_BUILD=${NETPREP_BUILD:-$NETPREP_ROOT/build}
@@ -45,15 +49,9 @@ install_packages() {
         "${missing[@]}" >/dev/null
 }
 
-# The packages the builds and the Wine session need; `ensure_packages 32`
-# adds 32-bit Wine.
-ensure_packages() {
-    if [ "${1:-}" = 32 ]; then
-        install_packages "${NETPREP_PACKAGES[@]}" "${NETPREP_PACKAGES_32[@]}"
-    else
-        install_packages "${NETPREP_PACKAGES[@]}"
-    fi
-}
+# The packages the builds and the Wine session need (setup_32bit adds 32-bit
+# Wine where it can run).
+ensure_packages() { install_packages "${NETPREP_PACKAGES[@]}"; }
 
 # Whether this kernel runs 32-bit x86 programs: a minimal 32-bit ELF that
 # only exits with status 42 is started. On failure the reason is in
@@ -94,38 +92,83 @@ kernel_runs_32bit() {
     return 1
 }
 
-# CI builds with warnings as errors.
+# The one answer to "does this run use 32-bit programs?", with what they need:
+#   setup_32bit [more Debian packages]
+# Installs the packages every run needs and the ones named, and 32-bit Wine
+# where the kernel runs 32-bit programs. Sets NETPREP_32BIT to
+#   yes     32-bit programs run here (wine_session_start then checks that
+#           32-bit Wine runs one, and makes this "failed" if it does not);
+#   no      this machine does not run them: the caller prints a loud
+#           "NOT RUN: $NETPREP_NO32_REASON" line and skips the 32-bit parts;
+#   failed  it does, but their set-up failed: a failure of the run, with the
+#           reason in NETPREP_NO32_REASON.
+# Fails only when the packages every run needs could not be installed.
+setup_32bit() {
+    NETPREP_32BIT=no
+    if kernel_runs_32bit; then
+        if install_packages "${NETPREP_PACKAGES[@]}" "$@" "${NETPREP_PACKAGES_32[@]}"; then
+            NETPREP_32BIT=yes
+            return 0
+        fi
+        NETPREP_32BIT=failed
+        NETPREP_NO32_REASON="32-bit Wine (wine32:i386) could not be installed"
+    fi
+    install_packages "${NETPREP_PACKAGES[@]}" "$@"
+}
+
+# Configures a build tree, $NETPREP_BUILD/TREE, and builds it: all of it, or
+# the targets named after --target. The source is the project unless
+# --source DIR names another. Every tree gets NETPREP_JOBS jobs and CI's
+# switch that makes warnings errors (NETPREP_WERROR, ON when CI=true).
+#   configure_and_build TREE [--source DIR] [cmake arguments] [--target T...]
 configure_and_build() {
-    local tree=$1 werror=OFF
+    local tree=$1 source=$NETPREP_ROOT werror=OFF configure=() targets=()
     shift
+    while [ $# -gt 0 ]; do
+        case $1 in
+        --source) source=$2; shift 2 ;;
+        --target) shift; targets=("$@"); break ;;
+        *) configure+=("$1"); shift ;;
+        esac
+    done
     [ "${CI:-}" = true ] && werror=ON
-    cmake -S "$NETPREP_ROOT" -B "$NETPREP_BUILD/$tree" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-        -DNETPREP_WERROR=$werror -Wno-dev "$@" >/dev/null
-    cmake --build "$NETPREP_BUILD/$tree" -j "$NETPREP_JOBS"
+    cmake -S "$source" -B "$NETPREP_BUILD/$tree" -G Ninja -DNETPREP_WERROR=$werror -Wno-dev \
+        ${configure[@]+"${configure[@]}"} >/dev/null || return 1
+    cmake --build "$NETPREP_BUILD/$tree" -j "$NETPREP_JOBS" \
+        ${targets[@]+--target "${targets[@]}"}
 }
 
 # The 32-bit deliverable, build/i686/bin/netprep.dll, built with the win32
-# thread model.
+# thread model; more arguments go to configure_and_build.
 build_dll32() {
     log "building the 32-bit netprep.dll"
-    configure_and_build i686 -DCMAKE_TOOLCHAIN_FILE="$NETPREP_ROOT/cmake/toolchain-i686.cmake"
+    configure_and_build i686 -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_TOOLCHAIN_FILE="$NETPREP_ROOT/cmake/toolchain-i686.cmake" "$@"
 }
 
-# The 64-bit DLL, with its tests when asked (build_dll64 tests). The tests
-# include the static check of the 32-bit deliverable's tables.
+# The 64-bit DLL, with its tests when asked, and more arguments for
+# configure_and_build after that:
+#   build_dll64 [tests|keep] [arguments]
+# "tests" builds the tests too, "keep" leaves the tree's own setting, and
+# without either the tests are off. The tests include the static check of
+# the 32-bit deliverable's tables.
 build_dll64() {
-    local tests=OFF
-    [ "${1:-}" = tests ] && tests=ON
-    log "building the 64-bit netprep.dll (tests: $tests)"
-    configure_and_build x64 -DCMAKE_TOOLCHAIN_FILE="$NETPREP_ROOT/cmake/toolchain-x86_64.cmake" \
-        -DNETPREP_TESTS=$tests -DNETPREP_DLL32="$NETPREP_BUILD/i686/bin/netprep.dll"
+    local tests=(-DNETPREP_TESTS=OFF) said=off
+    case ${1:-} in
+    tests) tests=(-DNETPREP_TESTS=ON); said=on; shift ;;
+    keep) tests=(); said="as the tree has them"; shift ;;
+    esac
+    log "building the 64-bit netprep.dll (tests: $said)"
+    configure_and_build x64 -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_TOOLCHAIN_FILE="$NETPREP_ROOT/cmake/toolchain-x86_64.cmake" \
+        ${tests[@]+"${tests[@]}"} -DNETPREP_DLL32="$NETPREP_BUILD/i686/bin/netprep.dll" "$@"
 }
 
 # The 32-bit tests, built with the posix thread model that GoogleTest needs;
 # they load the deliverable itself, not a rebuild of it.
 build_tests32() {
     log "building the 32-bit tests (they load $NETPREP_BUILD/i686/bin/netprep.dll)"
-    configure_and_build i686-tests \
+    configure_and_build i686-tests -DCMAKE_BUILD_TYPE=Release \
         -DCMAKE_TOOLCHAIN_FILE="$NETPREP_ROOT/cmake/toolchain-i686-tests.cmake" \
         -DNETPREP_TESTS=ON -DNETPREP_DLL_UNDER_TEST="$NETPREP_BUILD/i686/bin/netprep.dll"
 }
@@ -133,11 +176,12 @@ build_tests32() {
 # Both DLLs, and the 64-bit tests when asked (build_all tests).
 build_all() {
     build_dll32
-    build_dll64 "${1:-}"
+    build_dll64 ${1:+"$1"}
 }
 
 # Starts an X server and a Wine prefix of our own inside the build tree;
-# wine_session_stop removes both. The teardown is armed before anything is
+# wine_session_stop removes both. Where setup_32bit said yes, it also checks
+# that 32-bit Wine runs a program (NETPREP_32BIT becomes "failed" if not). The teardown is armed before anything is
 # started, so a set-up that fails half way leaves nothing behind. Returns
 # non-zero, with the reason on stderr, when the session cannot be made.
 wine_session_start() {
@@ -187,6 +231,10 @@ wine_session_start() {
             break
         fi
     done
+    # A run that means to use 32-bit programs checks that 32-bit Wine runs one.
+    if [ "${NETPREP_32BIT:-}" = yes ] && ! wine_runs_32bit; then
+        NETPREP_32BIT=failed
+    fi
     return 0
 }
 
@@ -248,4 +296,122 @@ wine_runs_32bit() {
     [ "$status" -eq 32 ] && return 0
     NETPREP_NO32_REASON="32-bit Wine did not run a 32-bit program (status $status, expected 32)"
     return 1
+}
+
+# ---- The tally ---------------------------------------------------------------
+# Every script counts its checks here and ends with the summary line that
+# test.sh and CI read: "N passed, N failed".
+
+NETPREP_PASSED=0
+NETPREP_FAILED=0
+
+# pass [N]: N checks (1 by default) passed.
+pass() { NETPREP_PASSED=$((NETPREP_PASSED + ${1:-1})); }
+# fail MESSAGE: one check failed; says which.
+fail() { NETPREP_FAILED=$((NETPREP_FAILED + 1)); printf 'FAIL %s\n' "$*"; }
+# failed_checks N: N checks failed, already reported by their own program.
+failed_checks() { NETPREP_FAILED=$((NETPREP_FAILED + $1)); }
+
+# expect WHAT EXPECTED GOT
+expect() {
+    if [ "$2" = "$3" ]; then pass; else fail "$1: expected $2, got $3"; fi
+}
+
+# Prints "N passed, N failed" and fails when anything failed.
+tally_summary() {
+    printf '%d passed, %d failed\n' "$NETPREP_PASSED" "$NETPREP_FAILED"
+    [ "$NETPREP_FAILED" -eq 0 ]
+}
+
+# ---- Suites ------------------------------------------------------------------
+# test.sh's rows: each suite, or each of the other test scripts, as one row
+# of the summary, counted in the tally. A failure to set up or to run counts
+# as one failed test, which did not run.
+
+NETPREP_ROWS=()
+
+# record TITLE RAN FAILED [NOTE]
+record() {
+    NETPREP_ROWS+=("$(printf '%-36s %5d ran %5d failed%s' "$1" "$2" "$3" "${4:+  ($4)}")")
+    [ "$2" -gt "$3" ] && pass $(($2 - $3))
+    failed_checks "$3"
+}
+
+# Prints the rows and the summary line; fails when anything failed.
+rows_summary() {
+    printf '%s\n' ${NETPREP_ROWS[@]+"${NETPREP_ROWS[@]}"}
+    tally_summary
+}
+
+# Gives each test program of a build tree the Windows version of SYSTEM
+# (win95, nt40 or default), by its exe name; Windows 95 programs always get
+# Windows 95:
+#   set_system TREE SYSTEM
+set_system() {
+    local tree=$1 system=$2 family exe value
+    local regfile="$NETPREP_BUILD/$tree/system-$system.reg"
+    {
+        echo REGEDIT4
+        while read -r family exe; do
+            [ -n "$exe" ] || continue
+            case $family/$system in
+            win95/* | */win95) value='"win95"' ;;
+            */nt40) value='"nt40"' ;;
+            *) value=- ;;
+            esac
+            printf '\n[HKEY_CURRENT_USER\\Software\\Wine\\AppDefaults\\%s]\n"Version"=%s\n' "$exe" "$value"
+        done <"$NETPREP_BUILD/$tree/test-programs.txt"
+    } >"$regfile"
+    wine_import_reg "$regfile"
+}
+
+# Runs the tests of one tree that carry LABELS under SYSTEM, in the Wine
+# session, with more ctest arguments if given, as one row:
+#   run_suite TITLE TREE SYSTEM LABELS [ctest arguments]
+run_suite() {
+    local title=$1 tree=$2 system=$3 labels=$4
+    shift 4
+    if ! set_system "$tree" "$system"; then
+        record "$title" 0 1 "the Windows version could not be set"
+        return
+    fi
+    log "running: $title"
+    local output="$NETPREP_BUILD/$tree/ctest-$system.log" status=0 ran=0 failed=0 counts
+    # One test at a time: the tests share the prefix's hosts file and windows.
+    ctest --test-dir "$NETPREP_BUILD/$tree" --output-on-failure -j1 -L "$labels" "$@" 2>&1 |
+        tee "$output" || status=$?
+    counts=$(grep -Eo '[0-9]+ tests? failed out of [0-9]+' "$output" | tail -n1 || true)
+    if [ -n "$counts" ]; then
+        failed=${counts%% *}
+        ran=${counts##* }
+    fi
+    if [ "$status" -ne 0 ] && [ "$failed" -eq 0 ]; then
+        record "$title" "$ran" 1 "ctest failed with status $status; see $output"
+    else
+        record "$title" "$ran" "$failed"
+    fi
+}
+
+# Runs another of the project's test scripts as one row, from the
+# "N passed, N failed" line it ends with:
+#   run_script TITLE SCRIPT [arguments]
+run_script() {
+    local title=$1 script=$2 status=0 counts
+    shift 2
+    local output="$NETPREP_BUILD/$(basename "$script" .sh).log"
+    log "running: $title"
+    "$NETPREP_ROOT/scripts/$script" "$@" 2>&1 | tee "$output" || status=$?
+    counts=$(grep -E '^[0-9]+ passed, [0-9]+ failed' "$output" | tail -n1 || true)
+    if [ -z "$counts" ]; then
+        record "$title" 0 1 "no summary; exit status $status; see $output"
+        return
+    fi
+    local passed=${counts%% *} failed
+    failed=${counts#*, }
+    failed=${failed%% *}
+    if [ "$status" -ne 0 ] && [ "$failed" -eq 0 ]; then
+        record "$title" "$passed" 1 "exit status $status; see $output"
+    else
+        record "$title" $((passed + failed)) "$failed"
+    fi
 }

@@ -2,29 +2,21 @@
 # Installs what is missing, builds both DLLs and runs a sample installation
 # sequence through netprep-call in a throwaway Wine prefix: with the shipped
 # 32-bit DLL where this machine runs 32-bit programs, else with its 64-bit
-# twin, and says which.
+# twin, and says which. The README's first command.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
-use32=no
-if kernel_runs_32bit; then
-    ensure_packages 32 && use32=yes || ensure_packages
-else
-    ensure_packages
-fi
-no32=$NETPREP_NO32_REASON
+setup_32bit
 build_all
 wine_session_start
-if [ $use32 = yes ] && wine_runs_32bit; then
+if [ "$NETPREP_32BIT" = yes ]; then
     bin="$NETPREP_BUILD/i686/bin"
     loader=$WINE32
     log "sample installation sequence: the shipped 32-bit netprep.dll under 32-bit Wine"
 else
-    [ $use32 = yes ] && no32=$NETPREP_NO32_REASON
-    [ -n "$no32" ] || no32="32-bit Wine could not be installed"
     bin="$NETPREP_BUILD/x64/bin"
     loader=$WINE64
-    log "sample installation sequence: the 64-bit twin of netprep.dll, since $no32"
+    log "sample installation sequence: the 64-bit twin of netprep.dll, since $NETPREP_NO32_REASON"
 fi
 x86_64-w64-mingw32-objdump -f "$bin/netprep.dll" | grep "file format"
 # netprep-call and reg of the same architecture as the DLL: a 32-bit

@@ -1,20 +1,27 @@
-# Shared by test-installers.sh: what the installer systems need, the
-# package, and the checks of what an installer did to the machine. Source it
-# after common.sh; it changes nothing until called.
+# Sourced by test-installers.sh and test-msi.sh, after common.sh: what the
+# installer systems need, and the checks of what an installer did to the
+# machine and of the README's quotes. It changes nothing until called.
 
 INNOSETUP_VERSION=6.4.1
 INSTALLERS_PACKAGES=(nsis llvm lld clang unzip)
 
-CHECKS_PASSED=0
-CHECKS_FAILED=0
 
-# Debian's nsis, npm (unless one is installed), llvm (llvm-dlltool), lld and
-# clang (the link check for Microsoft's linker), unzip, and 32-bit Wine.
-ensure_installer_packages() {
-    local extra=()
+# setup_32bit with what the installer systems need: Debian's nsis, llvm
+# (llvm-dlltool), lld and clang (the link check for Microsoft's linker) and
+# unzip always; npm (unless one is installed) and Inno Setup's compiler where
+# 32-bit programs run. A compiler that cannot be had makes NETPREP_32BIT
+# "failed".
+setup_installers() {
+    setup_32bit "${INSTALLERS_PACKAGES[@]}" || return 1
+    [ "$NETPREP_32BIT" = yes ] || return 0
     # npm may come with another build of Node.js than Debian's.
-    command -v npm >/dev/null || extra+=(npm)
-    install_packages "${INSTALLERS_PACKAGES[@]}" "${NETPREP_PACKAGES_32[@]}" ${extra[@]+"${extra[@]}"}
+    if ! command -v npm >/dev/null && ! install_packages npm; then
+        NETPREP_32BIT=failed
+        NETPREP_NO32_REASON="npm could not be installed"
+    elif ! ensure_iscc; then
+        NETPREP_32BIT=failed
+        NETPREP_NO32_REASON="Inno Setup's compiler could not be installed from npm"
+    fi
 }
 
 # Inno Setup's compiler from npm, pinned, inside the build tree.
@@ -31,13 +38,15 @@ ensure_iscc() {
 
 # ---- Checks ----------------------------------------------------------------
 
-pass() { CHECKS_PASSED=$((CHECKS_PASSED + 1)); }
-fail() { CHECKS_FAILED=$((CHECKS_FAILED + 1)); printf 'FAIL %s\n' "$*"; }
-
-# expect WHAT EXPECTED GOT
-expect() {
-    if [ "$2" = "$3" ]; then pass; else fail "$1: expected $2, got $3"; fi
-}
+# The five companion program windows the stand-in (companion-standin.exe)
+# plays, as its arguments.
+COMPANION_WINDOWS=(
+    --window AfxFrameOrView42s 'The Nms Application'
+    --window AfxFrameOrView42s 'Internet Netmeld Client32'
+    --window AfxFrameOrView42s 'The Nms Taskbar'
+    --window NMCtlWndClass 'Netmeld Switch'
+    --window QuillmerePostmeldWndClass 'Postmeld'
+)
 
 # The value a call logged: the text after "Export=" on the last such line.
 logged() {

@@ -16,29 +16,12 @@ set -euo pipefail
 source "$(dirname "$0")/common.sh"
 source "$(dirname "$0")/installers.sh"
 
-# Two jobs at most: the machines that run this are shared.
-export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-2}
 started=$(date +%s)
-ensure_packages
-not_run32=
-if kernel_runs_32bit; then
-    ensure_installer_packages
-    ensure_iscc
-else
-    not_run32=$NETPREP_NO32_REASON
-    install_packages "${INSTALLERS_PACKAGES[@]}"
-fi
-# The 64-bit DLL for the package, in the tree the tests use; its other
-# settings (tests or none) stay as they are.
-log "building the 64-bit netprep.dll"
-cmake -S "$NETPREP_ROOT" -B "$NETPREP_BUILD/x64" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_TOOLCHAIN_FILE="$NETPREP_ROOT/cmake/toolchain-x86_64.cmake" >/dev/null
-cmake --build "$NETPREP_BUILD/x64" --target netprep netprepca
-log "building the 32-bit netprep.dll, its import libraries and the stand-in companion program"
-cmake -S "$NETPREP_ROOT" -B "$NETPREP_BUILD/i686" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_TOOLCHAIN_FILE="$NETPREP_ROOT/cmake/toolchain-i686.cmake" \
-    -DNETPREP_DLL64="$NETPREP_BUILD/x64/bin/netprep.dll" >/dev/null
-cmake --build "$NETPREP_BUILD/i686"
+setup_installers
+# The 64-bit DLL for the package, in the tree the tests use; whether that
+# tree builds the tests stays as it is.
+build_dll64 keep --target netprep netprepca
+build_dll32 -DNETPREP_DLL64="$NETPREP_BUILD/x64/bin/netprep.dll"
 dll32="$NETPREP_BUILD/i686/bin/netprep.dll"
 bin32="$NETPREP_BUILD/i686/bin"
 
@@ -48,9 +31,9 @@ bin32="$NETPREP_BUILD/i686/bin"
 log "building the 32-bit DLL twice more to compare"
 for tree in repro-a repro-b2; do
     rm -rf "${NETPREP_BUILD:?}/$tree"
-    cmake -S "$NETPREP_ROOT" -B "$NETPREP_BUILD/$tree" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-        -DCMAKE_TOOLCHAIN_FILE="$NETPREP_ROOT/cmake/toolchain-i686.cmake" >/dev/null
-    cmake --build "$NETPREP_BUILD/$tree" --target netprep netprep-call >/dev/null
+    configure_and_build $tree -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_TOOLCHAIN_FILE="$NETPREP_ROOT/cmake/toolchain-i686.cmake" \
+        --target netprep netprep-call >/dev/null
 done
 for file in netprep.dll netprep-call.exe; do
     if cmp -s "$NETPREP_BUILD/repro-a/bin/$file" "$NETPREP_BUILD/repro-b2/bin/$file"; then
@@ -136,6 +119,42 @@ for charset in unicode ansi; do
         fail "makensis ($charset): $out"
     expect "makensis ($charset): warnings" "" "$(grep -i warning <<<"$out" || true)"
 done
+# Every macro of the NSIS include, with each question in its ${If} form, in an
+# installer and its uninstaller: it compiles without a warning in both
+# character sets, and the macros' own lines stay out of makensis's output
+# even at -V4 (they are written as NSIS's own headers are).
+every_macro="$NETPREP_ROOT/tests/installers/every-macro.nsi"
+for name in $(sed -n 's/^!define \(Netprep[A-Za-z0-9]*\) .*/\1/p' "$nsis_dir/netprep.nsh"); do
+    grep -q "\${$name}" "$every_macro" && pass ||
+        fail "tests/installers/every-macro.nsi does not use \${$name}"
+done
+for charset in unicode ansi; do
+    define=()
+    [ $charset = ansi ] && define=(-DANSI)
+    status=0
+    out=$(makensis -V4 "${define[@]}" "-X!addincludedir $nsis_dir" \
+        "-DOUTFILE=$NETPREP_BUILD/every-macro-$charset.exe" "$every_macro" 2>&1) || status=$?
+    expect "every macro ($charset): makensis exit status" 0 "$status"
+    [ "$status" -eq 0 ] || printf '%s\n' "$out" | grep -v '^ + ' | tail -n 8
+    expect "every macro ($charset): warnings" "" "$(grep -i warning <<<"$out" || true)"
+    expect "every macro ($charset): lines of the macros' expansions at -V4" 0 \
+        "$(grep -cE '^(StrCmp|Exch|Push|Pop|IntCmp|IntOp|Goto|Call|Sleep|StrCpy|ReadINIStr|Plugin command)' \
+            <<<"$out" || true)"
+done
+# The Inno Setup include declares each export of the DLL once in its list (the
+# ISPP function makes the set-up and the uninstall declaration), and nothing
+# the DLL does not export.
+exports_def=$(sed -n 's/^ *\([A-Za-z0-9]*\) @[0-9]*$/\1/p' "$NETPREP_ROOT/frame/netprep.def" | sort)
+declared=$(sed -n 's/^{#NetprepImport("\([A-Za-z0-9]*\)".*/\1/p' "$inno_dir/netprep.iss" | sort)
+expect "netprep.iss: exports missing from its list" "" "$(comm -23 <(echo "$exports_def") <(echo "$declared") | xargs)"
+expect "netprep.iss: declared twice or not exported" "" \
+    "$({ comm -13 <(echo "$exports_def") <(uniq <<<"$declared"); uniq -d <<<"$declared"; } | xargs)"
+# Inno Setup takes every line that starts with "[" for a section's name, in
+# [Code] too: an argument list wrapped onto such a line stops the compiler.
+for script in "$inno_dir"/*.iss; do
+    expect "${script##*/}: lines starting with [ that are no section" "" \
+        "$(grep -nE '^[[:space:]]*\[' "$script" | grep -vE ':\[[A-Za-z]+\][[:space:]]*$' | cut -d: -f1 | xargs)"
+done
 # The skeletons fit a page.
 for skeleton in "$nsis_dir/skeleton.nsi" "$inno_dir/skeleton.iss"; do
     lines=$(wc -l <"$skeleton")
@@ -166,22 +185,18 @@ for doc in "$NETPREP_ROOT/README.md" "$guide"; do
 done
 check_readme_quotes snippet example_region
 
-if [ -n "$not_run32" ]; then
-    echo "installers under 32-bit Wine NOT RUN: $not_run32"
-    log "finished in $(($(date +%s) - started)) s"
-    printf '%d passed, %d failed\n' "$CHECKS_PASSED" "$CHECKS_FAILED"
-    [ "$CHECKS_FAILED" -eq 0 ]
-    exit
-fi
-
 # -- Wine --------------------------------------------------------------------
-wine_session_start
-log "Wine prefix $WINEPREFIX, display $DISPLAY"
-if ! "$WINE32" "$bin32/netprep-call.exe" CheckValidHostname 10.0.0.1 </dev/null >/dev/null 2>&1; then
-    fail "this machine does not run 32-bit Windows programs under $WINE32" \
-         "(the kernel must run 32-bit programs and wine32:i386 be installed)"
-    printf '%d passed, %d failed\n' "$CHECKS_PASSED" "$CHECKS_FAILED"
-    exit 1
+[ "$NETPREP_32BIT" = yes ] && wine_session_start && log "Wine prefix $WINEPREFIX, display $DISPLAY"
+if [ "$NETPREP_32BIT" != yes ]; then
+    if [ "$NETPREP_32BIT" = no ]; then
+        echo "installers under 32-bit Wine NOT RUN: $NETPREP_NO32_REASON"
+    else
+        fail "installers under 32-bit Wine could not be set up: ${NETPREP_NO32_REASON:-no Wine session}"
+    fi
+    wine_session_stop
+    log "finished in $(($(date +%s) - started)) s"
+    tally_summary
+    exit
 fi
 
 # -- Import libraries ----------------------------------------------------------
@@ -249,12 +264,7 @@ prepare_machine() {
     # The mail gateway handles its close half a second late, so a script
     # that does not wait for it finds it still running.
     "$WINE32" "$bin32/companion-standin.exe" --log "$(winepath_of "$NETPREP_BUILD")\\${standin_log##*/}" \
-        --reply 2 --close-delay 500 \
-        --window AfxFrameOrView42s 'The Nms Application' \
-        --window AfxFrameOrView42s 'Internet Netmeld Client32' \
-        --window AfxFrameOrView42s 'The Nms Taskbar' \
-        --window NMCtlWndClass 'Netmeld Switch' \
-        --window QuillmerePostmeldWndClass 'Postmeld' \
+        --reply 2 --close-delay 500 "${COMPANION_WINDOWS[@]}" \
         --window CabinetWClass 'Control Panel' </dev/null >/dev/null 2>&1 &
     standin_pid=$!
     wait_for 150 control_panel_open || fail "$2: the stand-in companion program did not start"
@@ -426,5 +436,4 @@ done
 wine_session_stop
 rm -f "$standin_log"
 log "finished in $(($(date +%s) - started)) s"
-printf '%d passed, %d failed\n' "$CHECKS_PASSED" "$CHECKS_FAILED"
-[ "$CHECKS_FAILED" -eq 0 ]
+tally_summary

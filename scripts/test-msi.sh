@@ -6,25 +6,20 @@
 # reinstall and an uninstall; byte for byte the hosts file after a rollback,
 # with and without a hosts file beforehand; the log lines; the README's
 # quotes of the example. The 32-bit package is built too, and run where the
-# machine runs 32-bit programs.
+# machine runs 32-bit programs. Run by test.sh; runs alone as well.
 #   scripts/test-msi.sh
 # Ends with "N passed, N failed"; exits non-zero on any failure.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 source "$(dirname "$0")/installers.sh"
 
-ensure_packages
-install_packages wixl msitools
+setup_32bit wixl msitools
 
 x64="$NETPREP_BUILD/x64"
-if [ ! -f "$x64/build.ninja" ]; then
-    build_dll32
-    build_dll64 tests
-fi
 log "building netprepca.dll (64-bit, 32-bit) and the failing test action"
-cmake --build "$x64" -j "$NETPREP_JOBS" --target netprepca msifail >/dev/null
-[ -f "$NETPREP_BUILD/i686/build.ninja" ] || build_dll32
-cmake --build "$NETPREP_BUILD/i686" -j "$NETPREP_JOBS" --target netprepca >/dev/null
+build_dll32 --target netprepca >/dev/null
+# The failing action is one of the tests' doubles.
+build_dll64 tests --target netprep netprepca msifail >/dev/null
 
 work="$NETPREP_BUILD/msi"
 rm -rf "$work"
@@ -70,9 +65,7 @@ expect "custom action types" "NetprepHostsCommit=3649 NetprepHostsEdit=3073 Netp
 # -- Package -----------------------------------------------------------------
 # The ZIP package holds both custom-action DLLs and the authoring files.
 log "packaging"
-cmake --build "$x64" -j "$NETPREP_JOBS" --target netprep >/dev/null
-cmake -S "$NETPREP_ROOT" -B "$NETPREP_BUILD/i686" -DNETPREP_DLL64="$x64/bin/netprep.dll" >/dev/null
-cmake --build "$NETPREP_BUILD/i686" -j "$NETPREP_JOBS" >/dev/null
+build_dll32 -DNETPREP_DLL64="$x64/bin/netprep.dll" >/dev/null
 rm -rf "$work/package"
 (cd "$NETPREP_BUILD/i686" && cpack -G ZIP -B "$work/package" >/dev/null)
 listing=$(python3 -c 'import sys, zipfile; print("\n".join(zipfile.ZipFile(sys.argv[1]).namelist()))' \
@@ -366,12 +359,7 @@ for keep in "" 1; do
     label="x64 companions${keep:+, NETPREP_KEEP_COMPANIONS=1}"
     rm -f "$standin_log"
     "$WINE64" "$x64/bin/companion-standin.exe" --log "$(winepath_of "$work")\\companion-standin.log" \
-        --reply 2 \
-        --window AfxFrameOrView42s 'The Nms Application' \
-        --window AfxFrameOrView42s 'Internet Netmeld Client32' \
-        --window AfxFrameOrView42s 'The Nms Taskbar' \
-        --window NMCtlWndClass 'Netmeld Switch' \
-        --window QuillmerePostmeldWndClass 'Postmeld' </dev/null >/dev/null 2>&1 &
+        --reply 2 "${COMPANION_WINDOWS[@]}" </dev/null >/dev/null 2>&1 &
     standin_pid=$!
     running() { "$WINE64" "$x64/bin/netprep-call.exe" IsRunningIPM95 2>/dev/null | grep -q '= 1'; }
     wait_for 150 running || fail "$label: the stand-in did not start"
@@ -394,12 +382,10 @@ for keep in "" 1; do
 done
 put_hosts "$seed"
 
-if kernel_runs_32bit && wine_runs_32bit; then
-    run_package x86
-else
-    echo "32-bit package NOT RUN: $NETPREP_NO32_REASON"
-fi
+case $NETPREP_32BIT in
+yes) run_package x86 ;;
+no) echo "32-bit package NOT RUN: $NETPREP_NO32_REASON" ;;
+*) fail "32-bit package: 32-bit Wine could not be set up: $NETPREP_NO32_REASON" ;;
+esac
 wine_session_stop
-
-echo "$CHECKS_PASSED passed, $CHECKS_FAILED failed"
-[ "$CHECKS_FAILED" -eq 0 ]
+tally_summary

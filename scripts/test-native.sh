@@ -12,11 +12,11 @@
 # on the way is kept in build/native/corpus/<target>, and an input that
 # breaks a rule is written to build/native/findings/<target>-crash-*.
 # The last line is "N passed, N failed": each logic test, and each fuzz
-# target as one.
+# target as one. Run by test.sh; runs alone as well.
 set -uo pipefail
 
-root=$(cd "$(dirname "$0")/.." && pwd)
-build=${NETPREP_BUILD:-$root/build}/native
+source "$(dirname "$0")/common.sh"
+build=$NETPREP_BUILD/native
 seconds=${NETPREP_FUZZ_SECONDS:-30}
 only=
 while [ $# -gt 0 ]; do
@@ -39,18 +39,14 @@ if [ -n "$only" ]; then
     targets=("${selected[@]}")
 fi
 
-source "$root/scripts/common.sh"
-
 # clang 14 with its sanitizer and libFuzzer runtimes, GoogleTest, the build tools.
 install_packages clang-14 libclang-rt-14-dev libgtest-dev googletest cmake ninja-build ||
     { echo "cannot install the native build's packages" >&2; exit 1; }
 
 log "building the native units with sanitizers in $build"
-cmake -S "$root/tests/native" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_CXX_COMPILER=clang++-14 >/dev/null || exit 1
-cmake --build "$build" -j2 || exit 1
+configure_and_build native --source "$NETPREP_ROOT/tests/native" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_COMPILER=clang++-14 || exit 1
 
-passed=0 failed=0
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
@@ -62,24 +58,23 @@ for tests in netprep_native_tests netprep_native_tests_words; do
     tests_status=${PIPESTATUS[0]}
     tests_passed=$(sed -n 's/^\[  PASSED  \] \([0-9]*\) test.*/\1/p' "$tests_log")
     tests_failed=$(sed -n 's/^\[  FAILED  \] \([0-9]*\) test.*/\1/p' "$tests_log")
-    passed=$((passed + ${tests_passed:-0}))
-    failed=$((failed + ${tests_failed:-0}))
+    pass "${tests_passed:-0}"
+    failed_checks "${tests_failed:-0}"
     # A crash or a sanitizer report ends the program before GoogleTest counts.
     if [ "$tests_status" -ne 0 ] && [ "${tests_failed:-0}" -eq 0 ]; then
-        failed=$((failed + 1))
-        echo "FAILED: $tests stopped (exit $tests_status)"
+        fail "$tests stopped (exit $tests_status)"
     fi
 done
 
 mkdir -p "$build/findings"
 for target in "${targets[@]}"; do
     unit=${target%_words}
-    seeds=$root/tests/native/fuzz/corpus/$unit
+    seeds=$NETPREP_ROOT/tests/native/fuzz/corpus/$unit
     corpus=$build/corpus/$target
-    [ -d "$seeds" ] || { echo "no fuzz target $target" >&2; failed=$((failed + 1)); continue; }
+    [ -d "$seeds" ] || { fail "no fuzz target $target"; continue; }
     mkdir -p "$corpus"
     dict=()
-    [ -f "$root/tests/native/fuzz/$unit.dict" ] && dict=(-dict="$root/tests/native/fuzz/$unit.dict")
+    [ -f "$NETPREP_ROOT/tests/native/fuzz/$unit.dict" ] && dict=(-dict="$NETPREP_ROOT/tests/native/fuzz/$unit.dict")
     log "fuzzing $target for ${seconds} s"
     output=$build/findings/$target.log
     "$build/fuzz_$target" -max_total_time="$seconds" -print_final_stats=1 -timeout=10 \
@@ -90,14 +85,12 @@ for target in "${targets[@]}"; do
     # After a finding there are no final figures: the last progress line.
     [ -n "$runs" ] || runs=$(grep -o '^#[0-9]*' "$output" | tail -n1 | tr -d '#')
     if [ $status -eq 0 ]; then
-        passed=$((passed + 1))
+        pass
         echo "$target: ${runs:-?} executions, no finding"
     else
-        failed=$((failed + 1))
-        echo "FAILED: $target (exit $status, ${runs:-?} executions); log $output"
+        fail "$target (exit $status, ${runs:-?} executions); log $output"
         grep -E 'broken rule|ERROR:|SUMMARY:|Test unit written' "$output" | head -8
     fi
 done
 
-echo "$passed passed, $failed failed"
-[ $failed -eq 0 ]
+tally_summary

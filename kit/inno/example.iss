@@ -57,7 +57,7 @@ begin
   VersionFile := ExpandConstant('{tmp}\version.txt');
   LoggedResult('GetVersionFromVersionFile', NetprepReadVersionFile(VersionFile, Version));
   Logged('Version', Version);
-  Result := NewerVersionInstalled('Version', VersionFile) = 0;
+  Result := NetprepNewerVersionInstalled('Version', VersionFile) = 0;
   LoggedResult('NewerVersionInstalled', Ord(not Result));
   if not Result then
     SuppressibleMsgBox('A newer Netmeld is installed.', mbCriticalError, MB_OK, IDOK);
@@ -68,18 +68,18 @@ end;
 // The companion programs hold files that this set-up replaces.
 procedure StopCompanionPrograms;
 begin
-  LoggedResult('IsINMClientRunningApps', IsINMClientRunningApps());
-  LoggedResult('StopINMClient95', StopINMClient95());
-  LoggedResult('IsRunningINM95', IsRunningINM95());
-  LoggedResult('StopINM95', StopINM95());
-  LoggedResult('StopINMSwitch', StopINMSwitch());
-  LoggedResult('CloseToolTrayIcon', CloseToolTrayIcon());
+  LoggedResult('IsINMClientRunningApps', NetprepIsINMClientRunningApps());
+  LoggedResult('StopINMClient95', NetprepStopINMClient95());
+  LoggedResult('IsRunningINM95', NetprepIsRunningINM95());
+  LoggedResult('StopINM95', NetprepStopINM95());
+  LoggedResult('StopINMSwitch', NetprepStopINMSwitch());
+  LoggedResult('CloseToolTrayIcon', NetprepCloseToolTrayIcon());
   // StopIPM95 only posts the request; wait up to 10 s for the gateway to go.
   LoggedResult('StopIPM95AndWait', NetprepStopIPM95AndWait(10000));
-  LoggedResult('IsRunningIPM95', IsRunningIPM95());
+  LoggedResult('IsRunningIPM95', NetprepIsRunningIPM95());
   // '' arrives as a null pointer: any folder window.
-  LoggedResult('IsControlPanelOpen.empty', IsControlPanelOpen(''));
-  LoggedResult('CloseControlPanel', CloseControlPanel('Control Panel'));
+  LoggedResult('IsControlPanelOpen.empty', NetprepIsControlPanelOpen(''));
+  LoggedResult('CloseControlPanel', NetprepCloseControlPanel('Control Panel'));
 end;
 // README: end
 
@@ -89,22 +89,22 @@ var
 begin
   if CurStep = ssInstall then begin
     StopCompanionPrograms;
-    LoggedResult('RegDBDeleteValue', RegDBDeleteValue('SOFTWARE\Quillmere\Setup', 'LegacyPath'));
+    LoggedResult('RegDBDeleteValue', NetprepRegDBDeleteValue('SOFTWARE\Quillmere\Setup', 'LegacyPath'));
   end;
   if CurStep = ssPostInstall then begin
     RegWriteStringValue(HKLM, 'SOFTWARE\Quillmere\Setup', 'Version', Version);
     // README: inno-isp
-    LoggedResult('PhoneBookExists', PhoneBookExists());
+    LoggedResult('PhoneBookExists', NetprepPhoneBookExists());
     LoggedResult('ConfigureISP', NetprepConfigureISPUnattended(WizardForm.Handle));
     // README: end
-    LoggedResult('IpLoaded', IpLoaded());
-    LoggedResult('VerifyMicrosoftWinsock', VerifyMicrosoftWinsock());
+    LoggedResult('IpLoaded', NetprepIpLoaded());
+    LoggedResult('VerifyMicrosoftWinsock', NetprepVerifyMicrosoftWinsock());
     // README: inno-hosts
-    LoggedResult('RemoveOldHostName', RemoveOldHostName('netmeld-old'));
-    Valid := CheckValidHostname('netmeld-gw');
+    LoggedResult('RemoveOldHostName', NetprepRemoveOldHostName('netmeld-old'));
+    Valid := NetprepCheckValidHostname('netmeld-gw');
     LoggedResult('CheckValidHostname', Valid);
     if Valid = 1 then
-      LoggedResult('InsertHostName', InsertHostName('netmeld-gw'));
+      LoggedResult('InsertHostName', NetprepInsertHostName('netmeld-gw'));
     // README: end
   end;
 end;
@@ -114,8 +114,8 @@ procedure CurUninstallStepChanged(CurUninstallStep: TUninstallStep);
 begin
   if CurUninstallStep = usUninstall then begin
     LoggedResult('un.StopIPM95AndWait', NetprepUninstStopIPM95AndWait(10000));
-    LoggedResult('un.RemoveHostName', UninstRemoveHostName('netmeld-gw'));
-    LoggedResult('un.RegDBDeleteValue', UninstRegDBDeleteValue('SOFTWARE\Quillmere\Setup', 'Version'));
+    LoggedResult('un.RemoveHostName', NetprepUninstRemoveHostName('netmeld-gw'));
+    LoggedResult('un.RegDBDeleteValue', NetprepUninstRegDBDeleteValue('SOFTWARE\Quillmere\Setup', 'Version'));
     NetprepUninstFree;
     // 0 when the DLL is no longer loaded.
     Logged('un.LoadedAfterFree', IntToStr(GetModuleHandle(ExpandConstant('{app}\netprep.dll'))));

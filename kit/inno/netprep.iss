@@ -7,34 +7,39 @@
 ; "files:" calls (extracted to {tmp}, never installed by that entry) and
 ; netprep.dll installed into {app}, which the uninstaller calls.
 ;
-; Two sets of declarations, one per export:
-;   InsertHostName(...)        during set-up (files:netprep.dll, setuponly)
-;   UninstRemoveHostName(...)  during uninstallation ({app}\netprep.dll,
-;                              uninstallonly delayload); call
-;                              NetprepUninstFree before the uninstaller
-;                              deletes {app}\netprep.dll.
+; Two declarations per export, generated from the one list in [Code]:
+;   NetprepInsertHostName(...)        during set-up (files:netprep.dll,
+;                                     setuponly)
+;   NetprepUninstInsertHostName(...)  during uninstallation
+;                                     ({app}\netprep.dll, uninstallonly
+;                                     delayload); call NetprepUninstFree
+;                                     before the uninstaller deletes
+;                                     {app}\netprep.dll.
+; Every name the include declares starts with Netprep, so none can clash
+; with the script's own.
 ; Every call is cdecl: the exports leave their arguments for the caller to
 ; remove. Strings are AnsiString (8-bit ANSI, what the DLL reads); every
 ; result is an Integer.
 ;
 ; What Inno Setup does to the arguments:
 ;   - An empty AnsiString ('') reaches the DLL as a null pointer. There is
-;     no way to pass an empty string: IsControlPanelOpen('') and
-;     CloseControlPanel('') mean "any folder window", never "a folder window
-;     with an empty title"; InsertHostName('') and RemoveHostName('') mean
-;     the default host name (as "" would); NewerVersionInstalled('', ...)
-;     reads the unnamed value (as "" would); RegDBDeleteValue(Key, '')
-;     deletes nothing, where "" would delete the key's unnamed value.
-;   - GetVersionFromVersionFile writes up to 512 bytes into its first
+;     no way to pass an empty string: NetprepIsControlPanelOpen('') and
+;     NetprepCloseControlPanel('') mean "any folder window", never "a folder
+;     window with an empty title"; NetprepInsertHostName('') and
+;     NetprepRemoveHostName('') mean the default host name (as "" would);
+;     NetprepNewerVersionInstalled('', ...) reads the unnamed value (as ""
+;     would); NetprepRegDBDeleteValue(Key, '') deletes nothing, where ""
+;     would delete the key's unnamed value.
+;   - NetprepGetVersionFromVersionFile writes up to 512 bytes into its first
 ;     argument. Call NetprepReadVersionFile instead: it allocates the buffer
 ;     and cuts the text at the first #0.
-;   - StopIPM95 posts its request and returns at once: the mail gateway may
-;     still be running. NetprepStopIPM95AndWait waits for it.
-;   - ConfigureISP shows a dialog when NmSetup.ini names no entry, unless
-;     the DLL is in unattended mode, which this include switches on when
-;     the set-up or the uninstaller runs silently (/SILENT, /VERYSILENT):
-;     no export then shows a box or a dialog. NetprepConfigureISPUnattended
-;     never shows it either.
+;   - NetprepStopIPM95 posts its request and returns at once: the mail
+;     gateway may still be running. NetprepStopIPM95AndWait waits for it.
+;   - NetprepConfigureISP shows a dialog when NmSetup.ini names no entry,
+;     unless the DLL is in unattended mode, which this include switches on
+;     when the set-up or the uninstaller runs silently (/SILENT,
+;     /VERYSILENT): no export then shows a box or a dialog.
+;     NetprepConfigureISPUnattended never shows it either.
 ;   - NetprepReport(Name, Result), called right after an export, writes a
 ;     failing call's code and the system's text for it into the setup log;
 ;     the wrappers below call it themselves.
@@ -44,15 +49,17 @@
 ; package's own bin\netprep.dll, two folders above this file, and failing
 ; that netprep.dll beside the script being compiled.
 #ifndef NetprepDll
-  #if FileExists(AddBackslash(__DIR__) + "..\..\bin\netprep.dll")
-    #define NetprepDll AddBackslash(__DIR__) + "..\..\bin\netprep.dll"
+  #define NetprepIncludeDir AddBackslash(ExtractFileDir(__PATHFILENAME__))
+  #if FileExists(NetprepIncludeDir + "..\..\bin\netprep.dll")
+    #define NetprepDll NetprepIncludeDir + "..\..\bin\netprep.dll"
   #else
     #define NetprepDll "netprep.dll"
   #endif
 #endif
 
 [Files]
-Source: "{#NetprepDll}"; Flags: dontcopy
+; Not encrypted: InitializeSetup calls the DLL before a password is known.
+Source: "{#NetprepDll}"; Flags: dontcopy noencryption
 Source: "{#NetprepDll}"; DestDir: "{app}"; Flags: ignoreversion
 
 [Code]
@@ -62,100 +69,64 @@ const
   // NetprepConfigureISPUnattended: NmSetup.ini names no entry; not called.
   NETPREP_NO_UNATTENDED_ENTRY = -2;
 
-// ---- During set-up -----------------------------------------------------------
+// ---- The exports ---------------------------------------------------------------
 
-function CheckValidHostname(Text: AnsiString): Integer;
-  external 'CheckValidHostname@files:netprep.dll cdecl setuponly';
-function CloseControlPanel(WindowTitle: AnsiString): Integer;
-  external 'CloseControlPanel@files:netprep.dll cdecl setuponly';
-function CloseToolTrayIcon: Integer;
-  external 'CloseToolTrayIcon@files:netprep.dll cdecl setuponly';
-function ConfigureISP(Window: HWND): Integer;
-  external 'ConfigureISP@files:netprep.dll cdecl setuponly';
-function GetVersionFromVersionFile(Destination: AnsiString; VersionFilePath: AnsiString): Integer;
-  external 'GetVersionFromVersionFile@files:netprep.dll cdecl setuponly';
-function InsertHostName(HostName: AnsiString): Integer;
-  external 'InsertHostName@files:netprep.dll cdecl setuponly';
-function IpLoaded: Integer;
-  external 'IpLoaded@files:netprep.dll cdecl setuponly';
-function IsControlPanelOpen(WindowTitle: AnsiString): Integer;
-  external 'IsControlPanelOpen@files:netprep.dll cdecl setuponly';
-function IsINMClientRunningApps: Integer;
-  external 'IsINMClientRunningApps@files:netprep.dll cdecl setuponly';
-function IsRunningINM95: Integer;
-  external 'IsRunningINM95@files:netprep.dll cdecl setuponly';
-function IsRunningIPM95: Integer;
-  external 'IsRunningIPM95@files:netprep.dll cdecl setuponly';
-function NewerVersionInstalled(ValueName: AnsiString; VersionFilePath: AnsiString): Integer;
-  external 'NewerVersionInstalled@files:netprep.dll cdecl setuponly';
-function PhoneBookExists: Integer;
-  external 'PhoneBookExists@files:netprep.dll cdecl setuponly';
-function RegDBDeleteValue(KeyPath: AnsiString; ValueName: AnsiString): Integer;
-  external 'RegDBDeleteValue@files:netprep.dll cdecl setuponly';
-function RemoveHostName(HostName: AnsiString): Integer;
-  external 'RemoveHostName@files:netprep.dll cdecl setuponly';
-function RemoveOldHostName(HostName: AnsiString): Integer;
-  external 'RemoveOldHostName@files:netprep.dll cdecl setuponly';
-function StopINM95: Integer;
-  external 'StopINM95@files:netprep.dll cdecl setuponly';
-function StopINMClient95: Integer;
-  external 'StopINMClient95@files:netprep.dll cdecl setuponly';
-function StopINMSwitch: Integer;
-  external 'StopINMSwitch@files:netprep.dll cdecl setuponly';
-function StopIPM95: Integer;
-  external 'StopIPM95@files:netprep.dll cdecl setuponly';
-function VerifyMicrosoftWinsock: Integer;
-  external 'VerifyMicrosoftWinsock@files:netprep.dll cdecl setuponly';
-function SetUnattendedMode(On: Integer): Integer;
-  external 'SetUnattendedMode@files:netprep.dll cdecl setuponly';
+// NetprepImport(Name, Parameters) declares Netprep<Name> for set-up and
+// NetprepUninst<Name> for the uninstaller, both returning Integer.
+#define NetprepImport(str Name, str Parameters) \
+  "function Netprep" + Name + Parameters + ": Integer; external '" + Name + \
+  "@files:netprep.dll cdecl setuponly'; function NetprepUninst" + Name + Parameters + \
+  ": Integer; external '" + Name + "@{app}\netprep.dll cdecl uninstallonly delayload';"
 
-// ---- During uninstallation ----------------------------------------------------
-
-function UninstCheckValidHostname(Text: AnsiString): Integer;
-  external 'CheckValidHostname@{app}\netprep.dll cdecl uninstallonly delayload';
-function UninstCloseControlPanel(WindowTitle: AnsiString): Integer;
-  external 'CloseControlPanel@{app}\netprep.dll cdecl uninstallonly delayload';
-function UninstCloseToolTrayIcon: Integer;
-  external 'CloseToolTrayIcon@{app}\netprep.dll cdecl uninstallonly delayload';
-function UninstConfigureISP(Window: HWND): Integer;
-  external 'ConfigureISP@{app}\netprep.dll cdecl uninstallonly delayload';
-function UninstGetVersionFromVersionFile(Destination: AnsiString; VersionFilePath: AnsiString): Integer;
-  external 'GetVersionFromVersionFile@{app}\netprep.dll cdecl uninstallonly delayload';
-function UninstInsertHostName(HostName: AnsiString): Integer;
-  external 'InsertHostName@{app}\netprep.dll cdecl uninstallonly delayload';
-function UninstIpLoaded: Integer;
-  external 'IpLoaded@{app}\netprep.dll cdecl uninstallonly delayload';
-function UninstIsControlPanelOpen(WindowTitle: AnsiString): Integer;
-  external 'IsControlPanelOpen@{app}\netprep.dll cdecl uninstallonly delayload';
-function UninstIsINMClientRunningApps: Integer;
-  external 'IsINMClientRunningApps@{app}\netprep.dll cdecl uninstallonly delayload';
-function UninstIsRunningINM95: Integer;
-  external 'IsRunningINM95@{app}\netprep.dll cdecl uninstallonly delayload';
-function UninstIsRunningIPM95: Integer;
-  external 'IsRunningIPM95@{app}\netprep.dll cdecl uninstallonly delayload';
-function UninstNewerVersionInstalled(ValueName: AnsiString; VersionFilePath: AnsiString): Integer;
-  external 'NewerVersionInstalled@{app}\netprep.dll cdecl uninstallonly delayload';
-function UninstPhoneBookExists: Integer;
-  external 'PhoneBookExists@{app}\netprep.dll cdecl uninstallonly delayload';
-function UninstRegDBDeleteValue(KeyPath: AnsiString; ValueName: AnsiString): Integer;
-  external 'RegDBDeleteValue@{app}\netprep.dll cdecl uninstallonly delayload';
-function UninstRemoveHostName(HostName: AnsiString): Integer;
-  external 'RemoveHostName@{app}\netprep.dll cdecl uninstallonly delayload';
-function UninstRemoveOldHostName(HostName: AnsiString): Integer;
-  external 'RemoveOldHostName@{app}\netprep.dll cdecl uninstallonly delayload';
-function UninstStopINM95: Integer;
-  external 'StopINM95@{app}\netprep.dll cdecl uninstallonly delayload';
-function UninstStopINMClient95: Integer;
-  external 'StopINMClient95@{app}\netprep.dll cdecl uninstallonly delayload';
-function UninstStopINMSwitch: Integer;
-  external 'StopINMSwitch@{app}\netprep.dll cdecl uninstallonly delayload';
-function UninstStopIPM95: Integer;
-  external 'StopIPM95@{app}\netprep.dll cdecl uninstallonly delayload';
-function UninstVerifyMicrosoftWinsock: Integer;
-  external 'VerifyMicrosoftWinsock@{app}\netprep.dll cdecl uninstallonly delayload';
-function UninstSetUnattendedMode(On: Integer): Integer;
-  external 'SetUnattendedMode@{app}\netprep.dll cdecl uninstallonly delayload';
-
+// 1: a name InsertHostName takes ('' too: the default host name); 0: a
+// numeric address or a refused name.
+{#NetprepImport("CheckValidHostname", "(Text: AnsiString)")}
+// 1: a folder window of that title was asked to close ('': any); 0: none open.
+{#NetprepImport("CloseControlPanel", "(WindowTitle: AnsiString)")}
+// 1: the tray icon's program was asked to close; 0: it was not running.
+{#NetprepImport("CloseToolTrayIcon", "")}
+// 1: the account is recorded; 0: nothing stored; -1: the dialog could not
+// be shown. Shows a dialog when NmSetup.ini names no entry (see
+// NetprepConfigureISPUnattended).
+{#NetprepImport("ConfigureISP", "(Window: HWND)")}
+// 1: Destination holds the file's first line; 0: no file or an empty one.
+// Call NetprepReadVersionFile instead (the buffer is 512 bytes).
+{#NetprepImport("GetVersionFromVersionFile", "(Destination: AnsiString; VersionFilePath: AnsiString)")}
+// 1: the hosts file starts with the name's loopback line; 0: the file is as
+// it was.
+{#NetprepImport("InsertHostName", "(HostName: AnsiString)")}
+// 1: TCP/IP is bound to a network card; 0: dial-up only, or no TCP/IP.
+{#NetprepImport("IpLoaded", "")}
+// 1: a folder window of that title is open ('': any); 0: none is.
+{#NetprepImport("IsControlPanelOpen", "(WindowTitle: AnsiString)")}
+// 1: the network client has programs running; 0: none, or not running.
+{#NetprepImport("IsINMClientRunningApps", "")}
+// 1: the network manager runs; 0: it does not.
+{#NetprepImport("IsRunningINM95", "")}
+// 1: the mail gateway runs; 0: it does not.
+{#NetprepImport("IsRunningIPM95", "")}
+// 1: the installed version is newer than the file's; 0: it is not, or
+// either one is missing.
+{#NetprepImport("NewerVersionInstalled", "(ValueName: AnsiString; VersionFilePath: AnsiString)")}
+// 0: a dial-up entry exists; 1: no Dial-Up Networking; 2: no entry
+// enumeration; 3: no entry.
+{#NetprepImport("PhoneBookExists", "")}
+// Always 1; the last-error code says why a value that was there still is.
+{#NetprepImport("RegDBDeleteValue", "(KeyPath: AnsiString; ValueName: AnsiString)")}
+// 1: lines removed; 0: nothing to remove, or the file is as it was.
+{#NetprepImport("RemoveHostName", "(HostName: AnsiString)")}
+// As RemoveHostName ('': the bare computer name).
+{#NetprepImport("RemoveOldHostName", "(HostName: AnsiString)")}
+// The stop exports post their close requests: 1 asked to close, 0 not
+// running. StopIPM95 returns at once; NetprepStopIPM95AndWait waits.
+{#NetprepImport("StopINM95", "")}
+{#NetprepImport("StopINMClient95", "")}
+{#NetprepImport("StopINMSwitch", "")}
+{#NetprepImport("StopIPM95", "")}
+// 2: the system's own sockets library; 0: another one; 1: none loads.
+{#NetprepImport("VerifyMicrosoftWinsock", "")}
+// 1: switched. The include calls it itself in a silent set-up or uninstall.
+{#NetprepImport("SetUnattendedMode", "(On: Integer)")}
 
 // ---- Wrappers ------------------------------------------------------------------
 
@@ -167,8 +138,9 @@ function NetprepReport(const ExportName: String; ExportResult: Integer): Integer
 begin
   Result := DLLGetLastError();
   if Result <> 0 then
-    Log(Format('netprep: %s = %d, error %d: %s',
-               [ExportName, ExportResult, Result, SysErrorMessage(Result)]));
+    // A line of the script that starts with "[" opens a section, even here.
+    Log(Format('netprep: %s = %d, error %d: %s', [ExportName, ExportResult,
+                                                  Result, SysErrorMessage(Result)]));
 end;
 
 // In a silent installation no export may show a box or a dialog: each one
@@ -178,7 +150,7 @@ end;
 function NetprepInitializeSetup: Boolean;
 begin
   if WizardSilent then
-    NetprepReport('SetUnattendedMode', SetUnattendedMode(1));
+    NetprepReport('SetUnattendedMode', NetprepSetUnattendedMode(1));
   Result := True;
 end;
 
@@ -186,7 +158,7 @@ end;
 function NetprepInitializeUninstall: Boolean;
 begin
   if UninstallSilent then
-    NetprepReport('SetUnattendedMode', UninstSetUnattendedMode(1));
+    NetprepReport('SetUnattendedMode', NetprepUninstSetUnattendedMode(1));
   Result := True;
 end;
 
@@ -210,7 +182,7 @@ var
   Buffer: AnsiString;
 begin
   Buffer := StringOfChar(#0, 512);
-  Result := GetVersionFromVersionFile(Buffer, VersionFilePath);
+  Result := NetprepGetVersionFromVersionFile(Buffer, VersionFilePath);
   NetprepReport('GetVersionFromVersionFile', Result);
   if Result = 1 then
     Version := NetprepCutAtNul(Buffer)
@@ -223,7 +195,7 @@ var
   Buffer: AnsiString;
 begin
   Buffer := StringOfChar(#0, 512);
-  Result := UninstGetVersionFromVersionFile(Buffer, VersionFilePath);
+  Result := NetprepUninstGetVersionFromVersionFile(Buffer, VersionFilePath);
   NetprepReport('GetVersionFromVersionFile', Result);
   if Result = 1 then
     Version := NetprepCutAtNul(Buffer)
@@ -236,11 +208,11 @@ end;
 // NETPREP_STILL_RUNNING: it still runs after Milliseconds.
 function NetprepStopIPM95AndWait(Milliseconds: Integer): Integer;
 begin
-  Result := StopIPM95();
+  Result := NetprepStopIPM95();
   NetprepReport('StopIPM95', Result);
   if Result <> 1 then
     Exit;
-  while IsRunningIPM95() <> 0 do begin
+  while NetprepIsRunningIPM95() <> 0 do begin
     if Milliseconds <= 0 then begin
       Result := NETPREP_STILL_RUNNING;
       Exit;
@@ -252,11 +224,11 @@ end;
 
 function NetprepUninstStopIPM95AndWait(Milliseconds: Integer): Integer;
 begin
-  Result := UninstStopIPM95();
+  Result := NetprepUninstStopIPM95();
   NetprepReport('StopIPM95', Result);
   if Result <> 1 then
     Exit;
-  while UninstIsRunningIPM95() <> 0 do begin
+  while NetprepUninstIsRunningIPM95() <> 0 do begin
     if Milliseconds <= 0 then begin
       Result := NETPREP_STILL_RUNNING;
       Exit;
@@ -274,7 +246,7 @@ begin
   if GetIniString('Netmeld', 'PhoneBookEntry', '', ExpandConstant('{win}\NmSetup.ini')) = '' then
     Result := NETPREP_NO_UNATTENDED_ENTRY
   else begin
-    Result := ConfigureISP(Window);
+    Result := NetprepConfigureISP(Window);
     NetprepReport('ConfigureISP', Result);
   end;
 end;

@@ -15,7 +15,7 @@ Source: "version.txt"; DestDir: "{app}"
 function InitializeSetup(): Boolean;
 begin
   ExtractTemporaryFile('version.txt');
-  Result := NewerVersionInstalled('Version', ExpandConstant('{tmp}\version.txt')) = 0;
+  Result := NetprepNewerVersionInstalled('Version', ExpandConstant('{tmp}\version.txt')) = 0;
   if not Result then
     SuppressibleMsgBox('A newer Netmeld is installed.', mbCriticalError, MB_OK, IDOK);
 end;
@@ -24,15 +24,15 @@ procedure CurStepChanged(CurStep: TSetupStep);
 begin
   if CurStep = ssPostInstall then begin
     RegWriteStringValue(HKLM32, 'SOFTWARE\Quillmere\Setup', 'Version', '{#SetupSetting("AppVersion")}');
-    NetprepReport('InsertHostName', InsertHostName('netmeld-gw'));
+    NetprepReport('InsertHostName', NetprepInsertHostName('netmeld-gw'));
   end;
 end;
 
 procedure CurUninstallStepChanged(CurUninstallStep: TUninstallStep);
 begin
   if CurUninstallStep = usUninstall then begin
-    NetprepReport('RemoveHostName', UninstRemoveHostName('netmeld-gw'));
-    UninstRegDBDeleteValue('SOFTWARE\Quillmere\Setup', 'Version');
+    NetprepReport('RemoveHostName', NetprepUninstRemoveHostName('netmeld-gw'));
+    NetprepUninstRegDBDeleteValue('SOFTWARE\Quillmere\Setup', 'Version');
     NetprepUninstFree;
   end;
 end;

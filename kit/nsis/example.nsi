@@ -93,8 +93,12 @@ Section "Install"
   ; StopIPM95 only posts the request; wait up to 10 s for the gateway to go.
   ${NetprepStopIPM95AndWait} 10000 $0
   ${Logged} StopIPM95AndWait $0
-  ${NetprepIsRunningIPM95} $0
-  ${Logged} IsRunningIPM95 $0
+  ; Each yes/no question also reads as a LogicLib test.
+  ${If} ${NetprepIPM95Running}
+    ${Logged} IsRunningIPM95 1
+  ${Else}
+    ${Logged} IsRunningIPM95 0
+  ${EndIf}
   ; A null title means any folder window; "" only one with an empty title.
   ${NetprepIsAnyControlPanelOpen} $0
   ${Logged} IsControlPanelOpen.null $0

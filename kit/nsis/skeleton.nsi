@@ -10,8 +10,7 @@ RequestExecutionLevel admin
 Function .onInit
   ${NetprepExtract}
   File "/oname=$PLUGINSDIR\version.txt" "version.txt"
-  ${NetprepNewerVersionInstalled} "Version" "$PLUGINSDIR\version.txt" $0
-  ${If} $0 = 1
+  ${If} "Version" ${NetprepNewerInstalledThan} "$PLUGINSDIR\version.txt"
     MessageBox MB_OK|MB_ICONSTOP "A newer Netmeld is installed." /SD IDOK
     ${NetprepFree}
     Abort
