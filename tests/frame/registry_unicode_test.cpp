@@ -56,20 +56,26 @@ TEST_F(RegistryUnicode, DeletesAValueOfAnyNameUnderAKeyOfAnyName)
         const wchar_t* subkey;
         const wchar_t* valueName;
         bool inCodePage;
+        // The value name a conversion that put in look-alikes would give;
+        // null: the one with '?' in place of each character 1252 lacks.
+        const wchar_t* lookAlike;
     } cases[] = {
-        {"Japanese value", L"Setup", L"インストール先", false},
-        {"Greek key", L"Ρυθμίσεις", L"LegacyPath", false},
-        {"emoji in both", L"Setup 😀", L"Path 😀", false},
-        {"Latin-1 in both", L"Configuración", L"Ruta de instalación", true},
+        {"Japanese value", L"Setup", L"インストール先", false, nullptr},
+        {"Greek key", L"Ρυθμίσεις", L"LegacyPath", false, nullptr},
+        {"emoji in both", L"Setup 😀", L"Path 😀", false, nullptr},
+        {"a macron, which 1252 has only a look-alike for", L"Setup", L"Pāth", false, L"Path"},
+        {"Latin-1 in both", L"Configuración", L"Ruta de instalación", true, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::wstring key = root + L"\\" + c.subkey;
         const std::wstring decoyKey = root + L"\\" + WithQuestionMarks(c.subkey);
-        const std::wstring decoyName = WithQuestionMarks(c.valueName);
+        const std::wstring decoyName =
+            c.lookAlike != nullptr ? c.lookAlike : WithQuestionMarks(c.valueName);
         test::SetStringValue(key, c.valueName, L"1.0");
         // Where the names hold characters 1252 lacks, a value that the
-        // names turned lossy would reach; it must stay.
+        // names turned lossy would reach (by '?'s or look-alikes); it must
+        // stay.
         const bool decoy = decoyKey != key || decoyName != c.valueName;
         if (decoy)
             test::SetStringValue(decoyKey, decoyName.c_str(), L"1.0");
