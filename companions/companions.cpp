@@ -2,6 +2,8 @@
 // class and title, asked to close, or asked whether applications run
 // through the client program. Only the first matching window is addressed.
 #include "frame/export_call.h"
+#include "frame/platform_family.h"
+#include "frame/wide_text.h"
 #include "include/netprep.h"
 
 namespace netprep {
@@ -17,6 +19,7 @@ constexpr const char* kTaskbarTitle = "The Nms Taskbar";
 constexpr const char* kMailGatewayClass = "QuillmerePostmeldWndClass";
 constexpr const char* kSwitchClass = "NMCtlWndClass";
 constexpr const char* kFolderClass = "CabinetWClass";
+constexpr const wchar_t* kFolderClassW = L"CabinetWClass";
 
 // Answered by the client program's main window with whether applications
 // are running through it.
@@ -46,6 +49,53 @@ bool SendClose(const char* className, const char* title)
         return false;
     SendMessageA(window, WM_CLOSE, 0, 0);
     return true;
+}
+
+// The first Explorer folder window with this title (any folder window for
+// a null title) into *window, null when there is none. Returns
+// ERROR_SUCCESS, or for a Unicode title on Windows 95 that the ANSI code
+// page cannot spell, kNoAnsiSpelling: no window there can bear it.
+DWORD FindFolderWindow(const char* title, HWND* window)
+{
+    *window = FindWindowA(kFolderClass, title);
+    return ERROR_SUCCESS;
+}
+
+DWORD FindFolderWindow(const wchar_t* title, HWND* window)
+{
+    *window = nullptr;
+    if (IsWindows95Family()) {
+        AnsiText ansiTitle;
+        const DWORD code = ansiTitle.Convert(title);
+        return code == ERROR_SUCCESS ? FindFolderWindow(ansiTitle.get(), window) : code;
+    }
+    *window = WideFindWindow(kFolderClassW, title);
+    return ERROR_SUCCESS;
+}
+
+// Both forms of IsControlPanelOpen.
+template <typename Char>
+int AnswerWhetherFolderOpen(ExportCall& call, const Char* windowTitle)
+{
+    HWND window = nullptr;
+    const DWORD code = FindFolderWindow(windowTitle, &window);
+    if (code != ERROR_SUCCESS)
+        return call.Return(0, code);
+    return call.Succeed(window != nullptr ? 1 : 0);
+}
+
+// Both forms of CloseControlPanel: sent, as SendClose does.
+template <typename Char>
+int CloseFolderWindow(ExportCall& call, const Char* windowTitle)
+{
+    HWND window = nullptr;
+    const DWORD code = FindFolderWindow(windowTitle, &window);
+    if (code != ERROR_SUCCESS)
+        return call.Return(0, code);
+    if (window == nullptr)
+        return call.Return(0, kNoSuchWindow);
+    SendMessageA(window, WM_CLOSE, 0, 0);
+    return call.Succeed(1);
 }
 
 }  // namespace
@@ -121,7 +171,15 @@ int NETPREP_API StopINMClient95(void)
 int NETPREP_API IsControlPanelOpen(const char* windowTitle)
 {
     ExportCall call("IsControlPanelOpen", windowTitle);
-    return call.Succeed(WindowExists(kFolderClass, windowTitle) ? 1 : 0);
+    return AnswerWhetherFolderOpen(call, windowTitle);
+}
+
+// As IsControlPanelOpen, with a Unicode title. On Windows 95 a title that
+// the ANSI code page cannot spell gives 0 and ERROR_NO_UNICODE_TRANSLATION.
+int NETPREP_API IsControlPanelOpenW(const wchar_t* windowTitle)
+{
+    ExportCall call("IsControlPanelOpenW", windowTitle);
+    return AnswerWhetherFolderOpen(call, windowTitle);
 }
 
 // As StopINM95, for the first Explorer folder window with this title (any
@@ -129,7 +187,15 @@ int NETPREP_API IsControlPanelOpen(const char* windowTitle)
 int NETPREP_API CloseControlPanel(const char* windowTitle)
 {
     ExportCall call("CloseControlPanel", windowTitle);
-    return AnswerWhetherFound(call, SendClose(kFolderClass, windowTitle));
+    return CloseFolderWindow(call, windowTitle);
+}
+
+// As CloseControlPanel, with a Unicode title. On Windows 95 a title that
+// the ANSI code page cannot spell gives 0 and ERROR_NO_UNICODE_TRANSLATION.
+int NETPREP_API CloseControlPanelW(const wchar_t* windowTitle)
+{
+    ExportCall call("CloseControlPanelW", windowTitle);
+    return CloseFolderWindow(call, windowTitle);
 }
 
 // Asks the taskbar icon window to close when it is there. Always 1; the

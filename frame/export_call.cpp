@@ -4,6 +4,7 @@
 #include "frame/frame.h"
 #include "frame/handles.h"
 #include "frame/platform_family.h"
+#include "frame/wide_text.h"
 #include "include/netprep.h"
 
 #include <cstdarg>
@@ -85,6 +86,17 @@ ExportCall::ExportCall(const char* exportName, const char* first, const char* se
     Text(first).Text(second);
 }
 
+ExportCall::ExportCall(const char* exportName, const wchar_t* text) : ExportCall(exportName)
+{
+    Text(text);
+}
+
+ExportCall::ExportCall(const char* exportName, const wchar_t* first, const wchar_t* second)
+    : ExportCall(exportName)
+{
+    Text(first).Text(second);
+}
+
 ExportCall::ExportCall(const char* exportName, HWND window) : ExportCall(exportName)
 {
     AppendArgument("0x%zx", static_cast<size_t>(reinterpret_cast<UINT_PTR>(window)));
@@ -130,6 +142,28 @@ ExportCall& ExportCall::Text(const char* text)
         AppendArgument("\"%.*s\"... (cut)", kLoggedTextLength, text);
     else
         AppendArgument("\"%s\"", text);
+    return *this;
+}
+
+ExportCall& ExportCall::Text(const wchar_t* text)
+{
+    if (!logging_)
+        return *this;
+    if (text == nullptr)
+        return Text(static_cast<const char*>(nullptr));
+    constexpr size_t cchMost = kLoggedTextLength;
+    const size_t cch = WideStringLengthBounded(text, cchMost + 1);
+    const int cchLogged = static_cast<int>(cch > cchMost ? cchMost : cch);
+    // Up to four bytes a character, whatever the code page.
+    char ansi[kLoggedTextLength * 4 + 1];
+    const int cbAnsi = cchLogged > 0 ? WideCharToMultiByte(CP_ACP, 0, text, cchLogged, ansi,
+                                                           sizeof ansi - 1, nullptr, nullptr)
+                                     : 0;
+    ansi[cbAnsi] = '\0';
+    if (cch > cchMost)
+        AppendArgument("\"%s\"... (cut)", ansi);
+    else
+        AppendArgument("\"%s\"", ansi);
     return *this;
 }
 

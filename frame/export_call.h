@@ -19,6 +19,8 @@ public:
     explicit ExportCall(const char* exportName);
     ExportCall(const char* exportName, const char* text);
     ExportCall(const char* exportName, const char* first, const char* second);
+    ExportCall(const char* exportName, const wchar_t* text);
+    ExportCall(const char* exportName, const wchar_t* first, const wchar_t* second);
     ExportCall(const char* exportName, HWND window);
     ~ExportCall();
     ExportCall(const ExportCall&) = delete;
@@ -26,6 +28,9 @@ public:
 
     // Argument lists of other shapes, for the log only.
     ExportCall& Text(const char* text);
+    // A Unicode argument goes to the log in the ANSI code page, as the rest
+    // of the line; a character the code page lacks shows as '?'.
+    ExportCall& Text(const wchar_t* text);
     ExportCall& Number(int number);
     ExportCall& Buffer(const void* buffer);
 

@@ -3,6 +3,8 @@
 #include "frame/bytes.h"
 #include "frame/export_call.h"
 #include "frame/handles.h"
+#include "frame/platform_family.h"
+#include "frame/wide_text.h"
 #include "include/netprep.h"
 
 namespace netprep {
@@ -19,6 +21,11 @@ bool JoinKeyPath(char* joined, const char* path, const char* subpath)
            (AppendString(joined, kKeyPathSize, "\\") && AppendString(joined, kKeyPathSize, subpath));
 }
 
+bool IsStringType(DWORD type)
+{
+    return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ;
+}
+
 }  // namespace
 
 LONG OpenSetupKey(HKEY* key, const char* path, const char* subpath)
@@ -30,6 +37,26 @@ LONG OpenSetupKey(HKEY* key, const char* path, const char* subpath)
     if (!JoinKeyPath(joined, path, subpath))
         return ERROR_FILENAME_EXCED_RANGE;
     LONG result = RegOpenKeyExA(HKEY_LOCAL_MACHINE, joined, 0, kSetupKeyAccess, key);
+    if (result != ERROR_SUCCESS)
+        *key = nullptr;
+    return result;
+}
+
+LONG OpenSetupKey(HKEY* key, const wchar_t* path)
+{
+    *key = nullptr;
+    if (path == nullptr)
+        return ERROR_INVALID_PARAMETER;
+    if (WideStringLengthBounded(path, kKeyPathSize) >= kKeyPathSize)
+        return ERROR_FILENAME_EXCED_RANGE;
+    if (IsWindows95Family()) {
+        AnsiText ansiPath;
+        const DWORD code = ansiPath.Convert(path);
+        if (code != ERROR_SUCCESS)
+            return static_cast<LONG>(code);
+        return OpenSetupKey(key, ansiPath.get(), nullptr);
+    }
+    LONG result = WideRegOpenKeyEx(HKEY_LOCAL_MACHINE, path, kSetupKeyAccess, key);
     if (result != ERROR_SUCCESS)
         *key = nullptr;
     return result;
@@ -79,12 +106,107 @@ bool ValueNameFits(const char* valueName)
     return cch <= kMaxValueNameLength;
 }
 
+bool ValueNameFits(const wchar_t* valueName)
+{
+    return valueName == nullptr ||
+           WideStringLengthBounded(valueName, kMaxValueNameLength + 1) <= kMaxValueNameLength;
+}
+
 LONG QueryKeyValue(HKEY key, const char* valueName, void* data, DWORD* cbData)
 {
     if (!ValueNameFits(valueName))
         return ERROR_FILENAME_EXCED_RANGE;
     return RegQueryValueExA(key, valueName, nullptr, nullptr, static_cast<BYTE*>(data), cbData);
 }
+
+LONG QueryKeyValue(HKEY key, const wchar_t* valueName, void* data, DWORD* cbData)
+{
+    if (!ValueNameFits(valueName))
+        return ERROR_FILENAME_EXCED_RANGE;
+    if (IsWindows95Family()) {
+        AnsiText ansiName;
+        const DWORD code = ansiName.Convert(valueName);
+        if (code != ERROR_SUCCESS)
+            return static_cast<LONG>(code);
+        return QueryKeyValue(key, ansiName.get(), data, cbData);
+    }
+    // The data as stored: a string takes two bytes a character, so it is
+    // read into twice the room the caller has, and whatever does not fit
+    // there would not fit the caller's buffer in the code page either.
+    const DWORD cbCapacity = *cbData;
+    DWORD cbStored = 2 * cbCapacity;
+    UniqueHeapBlock<BYTE> stored(static_cast<BYTE*>(HeapAlloc(GetProcessHeap(), 0, cbStored)));
+    if (!stored)
+        return ERROR_NOT_ENOUGH_MEMORY;
+    DWORD type = REG_NONE;
+    const LONG queryCode = WideRegQueryValueEx(key, valueName, &type, stored.get(), &cbStored);
+    if (queryCode != ERROR_SUCCESS)
+        return queryCode;
+    if (!IsStringType(type)) {
+        if (cbStored > cbCapacity)
+            return ERROR_MORE_DATA;
+        CopyBytes(data, stored.get(), cbStored);
+        *cbData = cbStored;
+        return ERROR_SUCCESS;
+    }
+    // A string in the code page, as the A function gives it, its
+    // terminator (when stored) included.
+    const int cchStored = static_cast<int>(cbStored / sizeof(wchar_t));
+    if (cchStored == 0) {
+        *cbData = 0;
+        return ERROR_SUCCESS;
+    }
+    const auto* text = reinterpret_cast<const wchar_t*>(stored.get());
+    const int cbAnsi = WideCharToMultiByte(CP_ACP, 0, text, cchStored, nullptr, 0, nullptr, nullptr);
+    if (cbAnsi == 0)
+        return static_cast<LONG>(GetLastError());
+    if (static_cast<DWORD>(cbAnsi) > cbCapacity)
+        return ERROR_MORE_DATA;
+    WideCharToMultiByte(CP_ACP, 0, text, cchStored, static_cast<char*>(data), cbAnsi, nullptr,
+                        nullptr);
+    *cbData = static_cast<DWORD>(cbAnsi);
+    return ERROR_SUCCESS;
+}
+
+LONG DeleteKeyValue(HKEY key, const char* valueName) { return RegDeleteValueA(key, valueName); }
+
+LONG DeleteKeyValue(HKEY key, const wchar_t* valueName)
+{
+    if (IsWindows95Family()) {
+        AnsiText ansiName;
+        const DWORD code = ansiName.Convert(valueName);
+        if (code != ERROR_SUCCESS)
+            return static_cast<LONG>(code);
+        return RegDeleteValueA(key, ansiName.get());
+    }
+    return WideRegDeleteValue(key, valueName);
+}
+
+}  // namespace netprep
+
+namespace netprep {
+
+namespace {
+
+// Both forms of RegDBDeleteValue. The ANSI one passes a null subpath.
+LONG OpenKeyPath(HKEY* key, const char* path) { return OpenSetupKey(key, path, nullptr); }
+LONG OpenKeyPath(HKEY* key, const wchar_t* path) { return OpenSetupKey(key, path); }
+
+template <typename Char>
+int DeleteSetupValue(ExportCall& call, const Char* keyPath, const Char* valueName)
+{
+    if (keyPath == nullptr || valueName == nullptr)
+        return call.Return(1, ERROR_INVALID_PARAMETER);
+    if (!ValueNameFits(valueName))
+        return call.Return(1, ERROR_FILENAME_EXCED_RANGE);
+    UniqueKey key;
+    const LONG openCode = OpenKeyPath(key.put(), keyPath);
+    if (openCode != ERROR_SUCCESS)
+        return call.Return(1, static_cast<DWORD>(openCode));
+    return call.Return(1, static_cast<DWORD>(DeleteKeyValue(key.get(), valueName)));
+}
+
+}  // namespace
 
 }  // namespace netprep
 
@@ -95,13 +217,14 @@ LONG QueryKeyValue(HKEY key, const char* valueName, void* data, DWORD* cbData)
 int NETPREP_API RegDBDeleteValue(const char* keyPath, const char* valueName)
 {
     netprep::ExportCall call("RegDBDeleteValue", keyPath, valueName);
-    if (keyPath == nullptr || valueName == nullptr)
-        return call.Return(1, ERROR_INVALID_PARAMETER);
-    if (!netprep::ValueNameFits(valueName))
-        return call.Return(1, ERROR_FILENAME_EXCED_RANGE);
-    netprep::UniqueKey key;
-    const LONG openCode = netprep::OpenSetupKey(key.put(), keyPath, nullptr);
-    if (openCode != ERROR_SUCCESS)
-        return call.Return(1, static_cast<DWORD>(openCode));
-    return call.Return(1, static_cast<DWORD>(RegDeleteValueA(key.get(), valueName)));
+    return netprep::DeleteSetupValue(call, keyPath, valueName);
+}
+
+// As RegDBDeleteValue, with Unicode names. On Windows 95 a name that the
+// ANSI code page cannot spell deletes nothing: 1 and
+// ERROR_NO_UNICODE_TRANSLATION.
+int NETPREP_API RegDBDeleteValueW(const wchar_t* keyPath, const wchar_t* valueName)
+{
+    netprep::ExportCall call("RegDBDeleteValueW", keyPath, valueName);
+    return netprep::DeleteSetupValue(call, keyPath, valueName);
 }

@@ -1,4 +1,5 @@
-// Keys under HKEY_LOCAL_MACHINE, addressed by an ANSI path. Every open asks
+// Keys under HKEY_LOCAL_MACHINE, addressed by an ANSI path (or, for the W
+// exports, a Unicode one). Every open asks
 // for read and write access, so a key the user may only read fails to open,
 // and callers treat that like a missing key.
 #pragma once
@@ -30,6 +31,12 @@ constexpr LONG kEnumFailed = -1;
 // both cases nothing is opened.
 LONG OpenSetupKey(HKEY* key, const char* path, const char* subpath);
 
+// As OpenSetupKey with a Unicode path and no subpath: a path over 255
+// characters gives ERROR_FILENAME_EXCED_RANGE. On Windows 95 the path is
+// converted to the ANSI code page first (kNoAnsiSpelling when it does not
+// convert), and the limit then counts the converted bytes too.
+LONG OpenSetupKey(HKEY* key, const wchar_t* path);
+
 // Opens subkey number `index` of path[\subpath]. Returns -1 when the parent
 // cannot be opened or has no subkey at the index (the output handle and name
 // are then untouched), otherwise the code of opening the subkey. On 0, *key
@@ -50,11 +57,25 @@ LONG EnumValueNameByIndex(const char* path, const char* subpath, char* name, DWO
 // unnamed value) or at most kMaxValueNameLength characters. Reads no further
 // than one character past the limit.
 bool ValueNameFits(const char* valueName);
+bool ValueNameFits(const wchar_t* valueName);
 
 // Reads a value's data, of any type, as raw bytes. *cbData is the capacity on
 // entry and the byte count stored on return (a string's terminator
 // included). On a non-zero result the buffer is not to be used. A value name
 // that does not fit gives ERROR_FILENAME_EXCED_RANGE without a registry call.
 LONG QueryKeyValue(HKEY key, const char* valueName, void* data, DWORD* cbData);
+
+// As QueryKeyValue, for a value named in Unicode, with the data exactly as
+// the ANSI form reads it: string data (REG_SZ, REG_EXPAND_SZ, REG_MULTI_SZ)
+// in the ANSI code page, as the NT family's A function hands it out, and
+// ERROR_MORE_DATA when that does not fit *cbData. On Windows 95 the name is
+// converted to the ANSI code page (kNoAnsiSpelling when it does not
+// convert) and read by the ANSI form.
+LONG QueryKeyValue(HKEY key, const wchar_t* valueName, void* data, DWORD* cbData);
+
+// Deletes a value of an open key: the registry's code, or on Windows 95
+// kNoAnsiSpelling for a Unicode name that does not convert.
+LONG DeleteKeyValue(HKEY key, const char* valueName);
+LONG DeleteKeyValue(HKEY key, const wchar_t* valueName);
 
 }  // namespace netprep

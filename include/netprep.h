@@ -5,6 +5,23 @@
  * name. Strings are 8-bit ANSI, zero-terminated. Every export returns a
  * 32-bit signed integer; none shows a window except ConfigureISP.
  *
+ * Unicode twins. The exports whose text can hold a user's characters (a
+ * path under the user's profile, a registry name, a folder window's title)
+ * have a twin with a W after the name that takes zero-terminated UTF-16
+ * strings (WCHAR): GetVersionFromVersionFileW, NewerVersionInstalledW,
+ * RegDBDeleteValueW, IsControlPanelOpenW and CloseControlPanelW, at
+ * ordinals 23 to 27. Each answers by its ANSI twin's rules, with the same
+ * results and codes. Use them from a Unicode installer: an ANSI string turns
+ * every character outside the system's code page into '?', so a path such
+ * as C:\Users\<a Japanese name>\version.txt never reaches the ANSI export.
+ * On the Windows NT family the twins use the system's Unicode functions. On
+ * Windows 95, which has none that work, they convert each string to the
+ * ANSI code page, and a string that does not convert exactly (a character
+ * the code page lacks, or one it would only replace with a look-alike) is
+ * refused with ERROR_NO_UNICODE_TRANSLATION (1113) rather than passed on
+ * altered: RegDBDeleteValueW still answers 1, the four others 0. Host
+ * names, the ISP account and the support log stay ANSI.
+ *
  * When a call fails. Every export leaves the thread's last-error code (read
  * it with GetLastError right after the call): ERROR_SUCCESS when it did what
  * was asked or gave a true answer, and otherwise the Win32 code that says
@@ -166,6 +183,10 @@ int NETPREP_API VerifyMicrosoftWinsock(void);
 int NETPREP_API IsRunningIPM95(void);
 int NETPREP_API IsRunningINM95(void);
 int NETPREP_API IsControlPanelOpen(const char *windowTitle);
+/* Unicode twin of IsControlPanelOpen (ordinal 25). Windows 95: 0 and
+ * ERROR_NO_UNICODE_TRANSLATION (1113) for a title the ANSI code page cannot
+ * spell. */
+int NETPREP_API IsControlPanelOpenW(const WCHAR *windowTitle);
 
 /* 1: the window was found and asked to close (whether or not it closed);
  * 0: no such window. Only the first matching window is asked. StopIPM95
@@ -177,6 +198,10 @@ int NETPREP_API StopINM95(void);
 int NETPREP_API StopINMSwitch(void);
 int NETPREP_API StopINMClient95(void);
 int NETPREP_API CloseControlPanel(const char *windowTitle);
+/* Unicode twin of CloseControlPanel (ordinal 23). Windows 95: 0 and
+ * ERROR_NO_UNICODE_TRANSLATION (1113) for a title the ANSI code page cannot
+ * spell. */
+int NETPREP_API CloseControlPanelW(const WCHAR *windowTitle);
 
 /* The client program's reply to the running-applications query, unchanged;
  * 0 when the client program is not running.
@@ -204,6 +229,14 @@ int NETPREP_API CloseToolTrayIcon(void);
  * (87). */
 int NETPREP_API GetVersionFromVersionFile(char *destination, const char *versionFilePath);
 
+/* Unicode twin of GetVersionFromVersionFile (ordinal 24): `destination`
+ * holds 512 WCHARs and receives the same version string as the ANSI code
+ * page reads the file's bytes (at most 511 characters and a terminator).
+ * Results and codes as the ANSI twin; on Windows 95 also 0 and
+ * ERROR_NO_UNICODE_TRANSLATION (1113) for a path the ANSI code page cannot
+ * spell. */
+int NETPREP_API GetVersionFromVersionFileW(WCHAR *destination, const WCHAR *versionFilePath);
+
 /* 1: the version in HKLM\SOFTWARE\Quillmere\Setup, value `valueName` (null or
  * "" for the unnamed value), sorts after the version file's, byte by byte as
  * signed characters; 0: it does not, or either cannot be read, or the path
@@ -217,6 +250,16 @@ int NETPREP_API GetVersionFromVersionFile(char *destination, const char *version
  * GetVersionFromVersionFile; a null path, ERROR_INVALID_PARAMETER (87). */
 int NETPREP_API NewerVersionInstalled(const char *valueName, const char *versionFilePath);
 
+/* Unicode twin of NewerVersionInstalled (ordinal 26). The installed value
+ * is read and compared exactly as the ANSI twin reads and compares it (a
+ * string value in the ANSI code page, at most 512 bytes), so both give the
+ * same answer for the same value and file. Results and codes as the ANSI
+ * twin (16,383 characters is the name's limit here too); on Windows 95 also
+ * 0 and ERROR_NO_UNICODE_TRANSLATION (1113) for a value name or path the
+ * ANSI code page cannot spell, found as the twin would reach it: the path
+ * only once an installed version was read. */
+int NETPREP_API NewerVersionInstalledW(const WCHAR *valueName, const WCHAR *versionFilePath);
+
 /* ---- Registry ------------------------------------------------------------ */
 
 /* Deletes one value under HKEY_LOCAL_MACHINE\keyPath. Always 1; a null
@@ -228,6 +271,13 @@ int NETPREP_API NewerVersionInstalled(const char *valueName, const char *version
  * ERROR_FILENAME_EXCED_RANGE (206), a path over 255 or a value name over
  * 16,383 characters; ERROR_INVALID_PARAMETER (87), a null argument. */
 int NETPREP_API RegDBDeleteValue(const char *keyPath, const char *valueName);
+
+/* Unicode twin of RegDBDeleteValue (ordinal 27). Always 1, codes as the
+ * ANSI twin (255 and 16,383 characters are the limits here too); on
+ * Windows 95 also ERROR_NO_UNICODE_TRANSLATION (1113) for a path or value
+ * name the ANSI code page cannot spell, and nothing is deleted. There the
+ * converted path must also fit 255 bytes. */
+int NETPREP_API RegDBDeleteValueW(const WCHAR *keyPath, const WCHAR *valueName);
 
 /* ---- Unattended mode ----------------------------------------------------- */
 

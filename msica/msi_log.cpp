@@ -33,6 +33,41 @@ void LogCall(MSIHANDLE install, const char* action, const char* call, int result
             static_cast<unsigned long>(code), reason);
 }
 
+void LogCallW(MSIHANDLE install, const char* action, const char* exportName,
+              const wchar_t* first, const wchar_t* second, int result, DWORD code)
+{
+    char reason[256];
+    DescribeErrorCode(code, reason, sizeof reason);
+    char opening[kMsiLogLineSize];
+    FormatText(opening, sizeof opening, "netprepca: %s: %s(\"", action, exportName);
+    char closing[kMsiLogLineSize];
+    FormatText(closing, sizeof closing, "\") = %d, code %lu (%s)", result,
+               static_cast<unsigned long>(code), reason);
+    // The arguments are fields of their own, set in Unicode; the template
+    // joins them to the rest of the line.
+    const MSIHANDLE record = MsiCreateRecord(5);
+    if (record == 0)
+        return;
+    MsiRecordSetStringA(record, 0, "[1][2][3][4][5]");
+    MsiRecordSetStringA(record, 1, opening);
+    MsiRecordSetStringW(record, 2, first != nullptr ? first : L"");
+    MsiRecordSetStringA(record, 3, "\", \"");
+    MsiRecordSetStringW(record, 4, second != nullptr ? second : L"");
+    MsiRecordSetStringA(record, 5, closing);
+    MsiProcessMessage(install, INSTALLMESSAGE_INFO, record);
+    MsiCloseHandle(record);
+}
+
+bool ReadPropertyW(MSIHANDLE install, const wchar_t* name, wchar_t* value, DWORD cchValue)
+{
+    DWORD cch = cchValue;
+    if (MsiGetPropertyW(install, name, value, &cch) == ERROR_SUCCESS)
+        return true;
+    if (cchValue > 0)
+        value[0] = L'\0';
+    return false;
+}
+
 bool ReadProperty(MSIHANDLE install, const char* name, char* value, DWORD cbValue)
 {
     DWORD cch = cbValue;

@@ -22,10 +22,20 @@ void LogLine(MSIHANDLE install, const char* format, ...) NETPREP_FORMAT_CHECK(2,
 // "<action>: <call> = <result>, code <code> (<system text>)".
 void LogCall(MSIHANDLE install, const char* action, const char* call, int result, DWORD code);
 
+// As LogCall, for a call of a Unicode export with two text arguments:
+// "<action>: <exportName>("<first>", "<second>") = ...". The arguments go
+// to the log as Unicode, every character as it stands.
+void LogCallW(MSIHANDLE install, const char* action, const char* exportName,
+              const wchar_t* first, const wchar_t* second, int result, DWORD code);
+
 // Reads a property into `value` (cbValue bytes). False, with an empty
 // value, when it does not fit or cannot be read; a property that is not
 // set reads as "".
 bool ReadProperty(MSIHANDLE install, const char* name, char* value, DWORD cbValue);
+
+// As ReadProperty, in Unicode: a path or a name may hold any character,
+// whatever the system's ANSI code page. `cchValue` counts characters.
+bool ReadPropertyW(MSIHANDLE install, const wchar_t* name, wchar_t* value, DWORD cchValue);
 
 // A deferred action's data is fields joined by a tab: a field never holds a
 // byte below 0x20, which no name the library takes contains either.

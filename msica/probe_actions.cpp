@@ -30,8 +30,9 @@ using namespace netprep;
 
 // NETPREP_IPLOADED, NETPREP_WINSOCK, NETPREP_PHONEBOOK: the results of
 // IpLoaded, VerifyMicrosoftWinsock and PhoneBookExists. NETPREP_NEWER:
-// NewerVersionInstalled(NETPREP_VERSION_VALUE, NETPREP_VERSION_FILE), set
-// only when NETPREP_VERSION_FILE is.
+// NewerVersionInstalledW(NETPREP_VERSION_VALUE, NETPREP_VERSION_FILE), set
+// only when NETPREP_VERSION_FILE is. Both are read in Unicode, so a version
+// file under a user's profile is found whatever characters its path holds.
 extern "C" UINT __stdcall NetprepProbes(MSIHANDLE install)
 {
     SetUnattendedMode(1);
@@ -41,17 +42,19 @@ extern "C" UINT __stdcall NetprepProbes(MSIHANDLE install)
               VerifyMicrosoftWinsock());
     SetResult(install, kAction, "PhoneBookExists()", "NETPREP_PHONEBOOK", PhoneBookExists());
 
-    char valueName[kValueSize];
-    char versionFile[kValueSize];
-    if (!ReadProperty(install, "NETPREP_VERSION_VALUE", valueName, sizeof valueName) ||
-        !ReadProperty(install, "NETPREP_VERSION_FILE", versionFile, sizeof versionFile)) {
+    wchar_t valueName[kValueSize];
+    wchar_t versionFile[kValueSize];
+    if (!ReadPropertyW(install, L"NETPREP_VERSION_VALUE", valueName, kValueSize) ||
+        !ReadPropertyW(install, L"NETPREP_VERSION_FILE", versionFile, kValueSize)) {
         LogLine(install, "%s: NETPREP_VERSION_VALUE or NETPREP_VERSION_FILE is over %lu characters;"
                 " NETPREP_NEWER not set", kAction, static_cast<unsigned long>(kValueSize - 1));
-    } else if (versionFile[0] != '\0') {
-        char call[2 * kValueSize + 48];
-        FormatText(call, sizeof call, "NewerVersionInstalled(\"%s\", \"%s\")", valueName, versionFile);
-        SetResult(install, kAction, call, "NETPREP_NEWER",
-                  NewerVersionInstalled(valueName, versionFile));
+    } else if (versionFile[0] != L'\0') {
+        const int result = NewerVersionInstalledW(valueName, versionFile);
+        const DWORD code = GetLastError();
+        char text[16];
+        FormatText(text, sizeof text, "%d", result);
+        MsiSetPropertyA(install, "NETPREP_NEWER", text);
+        LogCallW(install, kAction, "NewerVersionInstalledW", valueName, versionFile, result, code);
     }
     return ERROR_SUCCESS;
 }

@@ -100,4 +100,12 @@ reg add 'HKLM\SOFTWARE\Quillmere\Setup' /v Version /d 1.0.9 /f >/dev/null
 reg query 'HKLM\SOFTWARE\Quillmere\Setup' /v Version
 call NewerVersionInstalled Version "$version_file"
 
+# The same file under a folder named in Japanese, as a user's profile may
+# be: the ANSI export gets '?' for each character the code page lacks and
+# finds no file; its Unicode twin reads it.
+mkdir -p "$WINEPREFIX/drive_c/users/ユーザー"
+printf '1.1.0\r\n' >"$WINEPREFIX/drive_c/users/ユーザー/version.txt"
+call GetVersionFromVersionFile buffer 'C:\users\ユーザー\version.txt'
+call GetVersionFromVersionFileW buffer 'C:\users\ユーザー\version.txt'
+
 wine_session_stop

@@ -141,6 +141,17 @@ for charset in unicode ansi; do
         "$(grep -cE '^(StrCmp|Exch|Push|Pop|IntCmp|IntOp|Goto|Call|Sleep|StrCpy|ReadINIStr|Plugin command)' \
             <<<"$out" || true)"
 done
+# The Unicode installer that reads a version file under a folder whose name
+# code page 1252 cannot spell (tests/installers/unicode-paths.nsi), built in
+# the unpacked package as the examples are; it runs under Wine below.
+cp "$NETPREP_ROOT/tests/installers/unicode-paths.nsi" "$NETPREP_ROOT/tests/installers/unicode-paths.iss" \
+    "$nsis_dir/"
+mv -f "$nsis_dir/unicode-paths.iss" "$inno_dir/"
+status=0
+out=$(cd "$nsis_dir" && makensis -V2 -DOUTFILE=unicode-paths.exe unicode-paths.nsi 2>&1) || status=$?
+expect "unicode-paths.nsi: makensis exit status" 0 "$status"
+[ "$status" -eq 0 ] || printf '%s\n' "$out" | tail -n 5
+expect "unicode-paths.nsi: warnings" "" "$(grep -i warning <<<"$out" || true)"
 # The Inno Setup include declares each export of the DLL once in its list (the
 # ISPP function makes the set-up and the uninstall declaration), and nothing
 # the DLL does not export.
@@ -401,6 +412,43 @@ status=0
 [ "$status" -ne 0 ] && pass || fail "$label: installer exit code: expected non-zero, got 0"
 check_refused "$label" "$log_file"
 stop_standin
+
+# -- Unicode paths ---------------------------------------------------------------
+# A Unicode NSIS installer and an Inno Setup set-up read a version file under a
+# folder named in Japanese, Greek and an emoji, compare it with the installed
+# version and delete a value named in Japanese: the kit calls the Unicode
+# twins, so the names reach the DLL whole (the ANSI exports would get '?'s).
+out=$(cd "$inno_dir" && "$WINE32" "$ISCC" unicode-paths.iss </dev/null 2>&1) ||
+    fail "ISCC unicode-paths.iss: $(tail -n 5 <<<"$out")"
+unicode_folder="$WINEPREFIX/drive_c/netprep-ユーザー Ελληνικά 😀"
+unicode_value='Versión ユーザー'
+for installer in NSIS "Inno Setup"; do
+    label="$installer, a version file under a Unicode folder"
+    log "$label"
+    log_file="$WINEPREFIX/drive_c/netprep-$([ "$installer" = NSIS ] && echo nsis || echo inno)-unicode-paths.log"
+    rm -f "$log_file"
+    mkdir -p "$unicode_folder"
+    printf '1.1.0\r\n' >"$unicode_folder/version.txt"
+    "$WINE32" reg delete 'HKLM\SOFTWARE\Quillmere' /f >/dev/null 2>&1 || true
+    "$WINE32" reg add "$setup_key" /v Version /d 1.2.0 /f >/dev/null 2>&1
+    "$WINE32" reg add "$setup_key" /v "$unicode_value" /d 1.2.0 /f >/dev/null 2>&1
+    if [ "$installer" = NSIS ]; then
+        "$WINE32" "$nsis_dir/unicode-paths.exe" /S </dev/null >/dev/null 2>&1 || true
+    else
+        # It installs nothing: its InitializeSetup answers False.
+        "$WINE32" "$inno_dir/Output/unicode-paths.exe" /VERYSILENT /SUPPRESSMSGBOXES \
+            </dev/null >/dev/null 2>&1 || true
+    fi
+    expect_calls "$label" "$log_file" GetVersionFromVersionFile=1 Version=1.1.0 \
+        NewerVersionInstalled=1 NewerVersionInstalled.UnicodeName=1 RegDBDeleteValue=1
+    if "$WINE32" reg query "$setup_key" /v "$unicode_value" >/dev/null 2>&1; then
+        fail "$label: the value named $unicode_value is still there"
+    else
+        pass
+    fi
+    rm -rf "$unicode_folder"
+done
+"$WINE32" reg delete 'HKLM\SOFTWARE\Quillmere' /f >/dev/null 2>&1 || true
 
 # -- Skeletons -------------------------------------------------------------------
 # Each skeleton of the guide, built above as the guide says, installs silently

@@ -322,11 +322,34 @@ for installed in 1.2.0:1 1.0.9:0; do
     expect "$label: msiexec status" 0 "$status"
     expect "$label: NETPREP_NEWER" "${installed#*:}" "$(logged_property "$dir/probes.log" NETPREP_NEWER)"
     expect_logged "$label" "$dir/probes.log" \
-        "netprepca: NetprepProbes: NewerVersionInstalled(\"Version\", \"C:\\netprep-version.txt\") = ${installed#*:}, code 0"
+        "netprepca: NetprepProbes: NewerVersionInstalledW(\"Version\", \"C:\\netprep-version.txt\") = ${installed#*:}, code 0"
     uninstall_quietly
 done
-"$WINE64" reg delete 'HKLM\SOFTWARE\Quillmere' /f </dev/null >/dev/null 2>&1 || true
 rm -f "$version_file"
+
+# The same probe with a version file under a folder whose name the ANSI
+# code page (1252 here) cannot spell: the property reaches the action in
+# Unicode and the W export reads the file.
+unicode_folder="$WINEPREFIX/drive_c/users/ユーザー Ελληνικά"
+mkdir -p "$unicode_folder"
+printf '1.1.0\r\n' >"$unicode_folder/version.txt"
+label="x64 probes, a version file under C:\users\ユーザー Ελληνικά"
+"$WINE64" reg add 'HKLM\SOFTWARE\Quillmere\Setup' /v Version /d 1.2.0 /f </dev/null >/dev/null 2>&1
+status=$(msiexec_status x64 "$dir/probes-unicode.log" /i "$msi" NETPREP_VERSION_VALUE=Version \
+    'NETPREP_VERSION_FILE=C:\users\ユーザー Ελληνικά\version.txt')
+expect "$label: msiexec status" 0 "$status"
+expect "$label: NETPREP_NEWER" 1 "$(logged_property "$dir/probes-unicode.log" NETPREP_NEWER)"
+# The action logs the path in Unicode, but the log file is written in the
+# ANSI code page, where the folder's name shows as '?'s.
+if log_text "$dir/probes-unicode.log" |
+    grep -qE '^netprepca: NetprepProbes: NewerVersionInstalledW\("Version", "C:\\users\\[^"]+\\version\.txt"\) = 1, code 0 '; then
+    pass
+else
+    fail "$label: the log lacks the NewerVersionInstalledW line with 1, code 0"
+fi
+uninstall_quietly
+rm -rf "$unicode_folder"
+"$WINE64" reg delete 'HKLM\SOFTWARE\Quillmere' /f </dev/null >/dev/null 2>&1 || true
 
 # The companion programs, played by a stand-in with their five windows:
 # each is asked to close before the files go in, unless the package keeps

@@ -9,6 +9,11 @@
 // of 512 bytes, printed after the result. The last-error code the export
 // left follows, with the system's text for it.
 //
+// The Unicode exports (names ending in W) get their arguments as Unicode,
+// read from the wide command line, so a path the ANSI code page cannot
+// spell reaches them whole; their arguments and buffer (512 characters)
+// are printed in UTF-8.
+//
 // --show-isp-record prints the phone book entry record that ConfigureISP
 // stored, with the password restored from its stored form, so a support
 // person can check what a machine holds.
@@ -19,6 +24,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
+#include <string>
 
 namespace {
 
@@ -29,6 +36,10 @@ enum class Shape {
     Window,      // int f(HWND)
     BufferText,  // int f(char* buffer512, const char*)
     Number,      // int f(int)
+    // The same shapes with wchar_t in place of char.
+    WideText,
+    WideTextText,
+    WideBufferText,
 };
 
 struct ExportShape {
@@ -39,18 +50,23 @@ struct ExportShape {
 constexpr ExportShape kExports[] = {
     {"CheckValidHostname", Shape::Text},
     {"CloseControlPanel", Shape::Text},
+    {"CloseControlPanelW", Shape::WideText},
     {"CloseToolTrayIcon", Shape::None},
     {"ConfigureISP", Shape::Window},
     {"GetVersionFromVersionFile", Shape::BufferText},
+    {"GetVersionFromVersionFileW", Shape::WideBufferText},
     {"InsertHostName", Shape::Text},
     {"IpLoaded", Shape::None},
     {"IsControlPanelOpen", Shape::Text},
+    {"IsControlPanelOpenW", Shape::WideText},
     {"IsINMClientRunningApps", Shape::None},
     {"IsRunningINM95", Shape::None},
     {"IsRunningIPM95", Shape::None},
     {"NewerVersionInstalled", Shape::TextText},
+    {"NewerVersionInstalledW", Shape::WideTextText},
     {"PhoneBookExists", Shape::None},
     {"RegDBDeleteValue", Shape::TextText},
+    {"RegDBDeleteValueW", Shape::WideTextText},
     {"RemoveHostName", Shape::Text},
     {"RemoveOldHostName", Shape::Text},
     {"SetUnattendedMode", Shape::Number},
@@ -71,9 +87,12 @@ int ArgumentCount(Shape shape)
     case Shape::Text:
     case Shape::Window:
     case Shape::Number:
+    case Shape::WideText:
         return 1;
     case Shape::TextText:
     case Shape::BufferText:
+    case Shape::WideTextText:
+    case Shape::WideBufferText:
         return 2;
     }
     return 0;
@@ -88,6 +107,72 @@ void PrintArgument(const char* arg)
     else
         printf("\"%s\"", arg);
 }
+
+const wchar_t* WideTextArgument(const wchar_t* arg)
+{
+    return wcscmp(arg, L"--null") == 0 ? nullptr : arg;
+}
+
+// Prints wide text in UTF-8, `cch` characters (all of it for -1).
+void PrintUtf8(const wchar_t* text, int cch)
+{
+    if (cch == 0)
+        return;
+    const int cb = WideCharToMultiByte(CP_UTF8, 0, text, cch, nullptr, 0, nullptr, nullptr);
+    if (cb <= 0)
+        return;
+    std::string utf8(static_cast<size_t>(cb), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text, cch, utf8.data(), cb, nullptr, nullptr);
+    if (cch < 0)
+        utf8.pop_back();  // the terminator
+    fwrite(utf8.data(), 1, utf8.size(), stdout);
+}
+
+void PrintWideArgument(const wchar_t* arg)
+{
+    if (arg == nullptr) {
+        printf("NULL");
+        return;
+    }
+    printf("\"");
+    PrintUtf8(arg, -1);
+    printf("\"");
+}
+
+// The arguments as Unicode, as the system was given them: the C runtime's
+// argv holds them in the ANSI code page, where a character it lacks is
+// already a '?'. CommandLineToArgvW is looked up when needed, so the tool
+// loads where SHELL32.DLL lacks it.
+class WideArguments {
+public:
+    WideArguments()
+    {
+        using Split = LPWSTR*(WINAPI*)(LPCWSTR, int*);
+        shell_ = LoadLibraryA("SHELL32.DLL");
+        const auto split =
+            shell_ != nullptr ? reinterpret_cast<Split>(GetProcAddress(shell_, "CommandLineToArgvW"))
+                              : nullptr;
+        if (split != nullptr)
+            argv_ = split(GetCommandLineW(), &argc_);
+    }
+    ~WideArguments()
+    {
+        if (argv_ != nullptr)
+            LocalFree(argv_);
+        if (shell_ != nullptr)
+            FreeLibrary(shell_);
+    }
+    WideArguments(const WideArguments&) = delete;
+    WideArguments& operator=(const WideArguments&) = delete;
+
+    int count() const { return argv_ != nullptr ? argc_ : 0; }
+    const wchar_t* operator[](int i) const { return argv_[i]; }
+
+private:
+    HMODULE shell_ = nullptr;
+    LPWSTR* argv_ = nullptr;
+    int argc_ = 0;
+};
 
 constexpr const char* kIspRecordPath =
     "SOFTWARE\\Quillmere\\Internet Netmeld\\PhoneBookEntries\\0000";
@@ -212,7 +297,17 @@ int main(int argc, char** argv)
         return 3;
     }
 
+    const bool wide = found->shape == Shape::WideText || found->shape == Shape::WideTextText ||
+                      found->shape == Shape::WideBufferText;
+    const WideArguments wideArgv;
+    if (wide && wideArgv.count() != argc) {
+        fprintf(stderr, "netprep-call: cannot read the arguments as Unicode\n");
+        FreeLibrary(library);
+        return 3;
+    }
+
     char buffer[kBufferSize] = {};
+    wchar_t wideBuffer[kBufferSize] = {};
     int result = 0;
     printf("%s(", found->name);
     switch (found->shape) {
@@ -253,6 +348,30 @@ int main(int argc, char** argv)
         result = reinterpret_cast<int(__cdecl*)(int)>(proc)(number);
         break;
     }
+    case Shape::WideText: {
+        const wchar_t* text = WideTextArgument(wideArgv[2]);
+        PrintWideArgument(text);
+        result = reinterpret_cast<int(__cdecl*)(const wchar_t*)>(proc)(text);
+        break;
+    }
+    case Shape::WideTextText: {
+        const wchar_t* first = WideTextArgument(wideArgv[2]);
+        const wchar_t* second = WideTextArgument(wideArgv[3]);
+        PrintWideArgument(first);
+        printf(", ");
+        PrintWideArgument(second);
+        result = reinterpret_cast<int(__cdecl*)(const wchar_t*, const wchar_t*)>(proc)(first,
+                                                                                       second);
+        break;
+    }
+    case Shape::WideBufferText: {
+        const wchar_t* text = WideTextArgument(wideArgv[3]);
+        printf("buffer, ");
+        PrintWideArgument(text);
+        result =
+            reinterpret_cast<int(__cdecl*)(wchar_t*, const wchar_t*)>(proc)(wideBuffer, text);
+        break;
+    }
     }
     // Read before anything else can change it.
     const DWORD code = GetLastError();
@@ -260,6 +379,11 @@ int main(int argc, char** argv)
     PrintLastError(code);
     if (found->shape == Shape::BufferText)
         printf("buffer: \"%.*s\"\n", static_cast<int>(kBufferSize), buffer);
+    if (found->shape == Shape::WideBufferText) {
+        printf("buffer: \"");
+        PrintUtf8(wideBuffer, static_cast<int>(wcsnlen(wideBuffer, kBufferSize)));
+        printf("\"\n");
+    }
     fflush(stdout);
     FreeLibrary(library);
     return 0;

@@ -3,7 +3,9 @@
 #include "frame/bytes.h"
 #include "frame/export_call.h"
 #include "frame/handles.h"
+#include "frame/platform_family.h"
 #include "frame/registry.h"
+#include "frame/wide_text.h"
 #include "include/netprep.h"
 #include "version/version_compare.h"
 
@@ -19,20 +21,44 @@ constexpr DWORD kInstalledVersionSize = 512;
 // single character, or a device or a pipe.
 constexpr DWORD kUnusableVersionFile = ERROR_BAD_FORMAT;
 
+// Shared reading and writing, so a version file that another program
+// holds open, even for writing, still reads. (Not shared deleting:
+// Windows 95 refuses the flag.)
+constexpr DWORD kVersionFileSharing = FILE_SHARE_READ | FILE_SHARE_WRITE;
+
+// Opens the version file for reading into `file`. Returns ERROR_SUCCESS or
+// the system's code; for a Unicode path on Windows 95 also kNoAnsiSpelling.
+DWORD OpenVersionFile(const char* path, UniqueFile& file)
+{
+    *file.put() = CreateFileA(path, GENERIC_READ, kVersionFileSharing, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    return file ? ERROR_SUCCESS : GetLastError();
+}
+
+DWORD OpenVersionFile(const wchar_t* path, UniqueFile& file)
+{
+    if (IsWindows95Family()) {
+        AnsiText ansiPath;
+        const DWORD code = ansiPath.Convert(path);
+        return code == ERROR_SUCCESS ? OpenVersionFile(ansiPath.get(), file) : code;
+    }
+    *file.put() = WideCreateFile(path, GENERIC_READ, kVersionFileSharing, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL);
+    return file ? ERROR_SUCCESS : GetLastError();
+}
+
 // Reads the first line of the version file, LF included when it fits, into
 // `line` (kVersionLineSize bytes). Returns ERROR_SUCCESS, or why not: the
 // system's code when the file cannot be opened or read, and
 // kUnusableVersionFile when it is not a disk file or holds not a single
 // character; `line` is then not to be used.
-DWORD ReadVersionFile(const char* path, char* line)
+template <typename Char>
+DWORD ReadVersionFile(const Char* path, char* line)
 {
-    // Shared reading and writing, so a version file that another program
-    // holds open, even for writing, still reads. (Not shared deleting:
-    // Windows 95 refuses the flag.)
-    UniqueFile file(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file)
-        return GetLastError();
+    UniqueFile file;
+    const DWORD openCode = OpenVersionFile(path, file);
+    if (openCode != ERROR_SUCCESS)
+        return openCode;
     // A device or a pipe is never read: "CON" would wait for the user to
     // type a line, and a pipe for its writer, with the installer blocked.
     if (GetFileType(file.get()) != FILE_TYPE_DISK)
@@ -50,6 +76,69 @@ DWORD ReadVersionFile(const char* path, char* line)
     return TakeFirstTextLine(raw, cbRaw, line) ? ERROR_SUCCESS : kUnusableVersionFile;
 }
 
+// Stores the version string, `cchVersion` bytes of `line`, and its
+// terminator: as they are, or in Unicode as the ANSI code page reads them
+// (never more characters than bytes, so it fits as the bytes do).
+void StoreVersion(char* destination, const char* line, size_t cchVersion)
+{
+    CopyBytes(destination, line, cchVersion);
+    destination[cchVersion] = '\0';
+}
+
+void StoreVersion(wchar_t* destination, const char* line, size_t cchVersion)
+{
+    const int cchWide = cchVersion > 0
+                            ? MultiByteToWideChar(CP_ACP, 0, line, static_cast<int>(cchVersion),
+                                                  destination, static_cast<int>(kVersionLineSize - 1))
+                            : 0;
+    destination[cchWide] = L'\0';
+}
+
+// Both forms of GetVersionFromVersionFile.
+template <typename Char>
+int GetVersion(ExportCall& call, Char* destination, const Char* versionFilePath)
+{
+    if (destination == nullptr || versionFilePath == nullptr)
+        return call.Return(0, ERROR_INVALID_PARAMETER);
+    char line[kVersionLineSize];
+    const DWORD code = ReadVersionFile(versionFilePath, line);
+    if (code != ERROR_SUCCESS)
+        return call.Return(0, code);
+    StoreVersion(destination, line, VersionStringLength(line));
+    return call.Succeed(1);
+}
+
+// Both forms of NewerVersionInstalled. The value is read as the ANSI form
+// reads it, so both compare the same bytes.
+template <typename Char>
+int CompareWithInstalled(ExportCall& call, const Char* valueName, const Char* versionFilePath)
+{
+    if (versionFilePath == nullptr)
+        return call.Return(0, ERROR_INVALID_PARAMETER);
+
+    char installed[kInstalledVersionSize];
+    DWORD cbInstalled = sizeof installed;
+    {
+        UniqueKey key;
+        const LONG openCode = OpenSetupKey(key.put(), kSetupKeyPath, nullptr);
+        if (openCode != ERROR_SUCCESS)
+            return call.Return(0, static_cast<DWORD>(openCode));
+        const LONG queryCode = QueryKeyValue(key.get(), valueName, installed, &cbInstalled);
+        if (queryCode != ERROR_SUCCESS)
+            return call.Return(0, static_cast<DWORD>(queryCode));
+    }
+    const size_t cchInstalled = InstalledVersionLength(installed, cbInstalled);
+    if (cchInstalled == 0)
+        return call.Succeed(0);
+
+    char line[kVersionLineSize];
+    const DWORD code = ReadVersionFile(versionFilePath, line);
+    if (code != ERROR_SUCCESS)
+        return call.Return(0, code);
+    return call.Succeed(
+        InstalledVersionIsNewer(installed, cchInstalled, line, VersionStringLength(line)) ? 1 : 0);
+}
+
 }  // namespace
 
 }  // namespace netprep
@@ -63,16 +152,18 @@ int NETPREP_API GetVersionFromVersionFile(char* destination, const char* version
 {
     netprep::ExportCall call("GetVersionFromVersionFile");
     call.Buffer(destination).Text(versionFilePath);
-    if (destination == nullptr || versionFilePath == nullptr)
-        return call.Return(0, ERROR_INVALID_PARAMETER);
-    char line[netprep::kVersionLineSize];
-    const DWORD code = netprep::ReadVersionFile(versionFilePath, line);
-    if (code != ERROR_SUCCESS)
-        return call.Return(0, code);
-    const size_t cchVersion = netprep::VersionStringLength(line);
-    netprep::CopyBytes(destination, line, cchVersion);
-    destination[cchVersion] = '\0';
-    return call.Succeed(1);
+    return netprep::GetVersion(call, destination, versionFilePath);
+}
+
+// As GetVersionFromVersionFile, with a Unicode path; `destination` holds
+// 512 wide characters and receives the version string as the ANSI code page
+// reads the file's bytes. On Windows 95 a path that the code page cannot
+// spell gives 0 and ERROR_NO_UNICODE_TRANSLATION.
+int NETPREP_API GetVersionFromVersionFileW(wchar_t* destination, const wchar_t* versionFilePath)
+{
+    netprep::ExportCall call("GetVersionFromVersionFileW");
+    call.Buffer(destination).Text(versionFilePath);
+    return netprep::GetVersion(call, destination, versionFilePath);
 }
 
 // 1: the installed version (value `valueName` of the set-up key; null or ""
@@ -86,30 +177,15 @@ int NETPREP_API GetVersionFromVersionFile(char* destination, const char* version
 int NETPREP_API NewerVersionInstalled(const char* valueName, const char* versionFilePath)
 {
     netprep::ExportCall call("NewerVersionInstalled", valueName, versionFilePath);
-    if (versionFilePath == nullptr)
-        return call.Return(0, ERROR_INVALID_PARAMETER);
+    return netprep::CompareWithInstalled(call, valueName, versionFilePath);
+}
 
-    char installed[netprep::kInstalledVersionSize];
-    DWORD cbInstalled = sizeof installed;
-    {
-        netprep::UniqueKey key;
-        const LONG openCode = netprep::OpenSetupKey(key.put(), netprep::kSetupKeyPath, nullptr);
-        if (openCode != ERROR_SUCCESS)
-            return call.Return(0, static_cast<DWORD>(openCode));
-        const LONG queryCode = netprep::QueryKeyValue(key.get(), valueName, installed, &cbInstalled);
-        if (queryCode != ERROR_SUCCESS)
-            return call.Return(0, static_cast<DWORD>(queryCode));
-    }
-    const size_t cchInstalled = netprep::InstalledVersionLength(installed, cbInstalled);
-    if (cchInstalled == 0)
-        return call.Succeed(0);
-
-    char line[netprep::kVersionLineSize];
-    const DWORD code = netprep::ReadVersionFile(versionFilePath, line);
-    if (code != ERROR_SUCCESS)
-        return call.Return(0, code);
-    return call.Succeed(netprep::InstalledVersionIsNewer(installed, cchInstalled, line,
-                                                         netprep::VersionStringLength(line))
-                            ? 1
-                            : 0);
+// As NewerVersionInstalled, with a Unicode value name and path. The
+// installed value and the version file compare as the ANSI form compares
+// them. On Windows 95 a name or path that the ANSI code page cannot spell
+// gives 0 and ERROR_NO_UNICODE_TRANSLATION, when it comes to be used.
+int NETPREP_API NewerVersionInstalledW(const wchar_t* valueName, const wchar_t* versionFilePath)
+{
+    netprep::ExportCall call("NewerVersionInstalledW", valueName, versionFilePath);
+    return netprep::CompareWithInstalled(call, valueName, versionFilePath);
 }

@@ -57,7 +57,7 @@ begin
   VersionFile := ExpandConstant('{tmp}\version.txt');
   LoggedResult('GetVersionFromVersionFile', NetprepReadVersionFile(VersionFile, Version));
   Logged('Version', Version);
-  Result := NetprepNewerVersionInstalled('Version', VersionFile) = 0;
+  Result := NetprepNewerVersionInstalledW('Version', VersionFile) = 0;
   LoggedResult('NewerVersionInstalled', Ord(not Result));
   if not Result then
     SuppressibleMsgBox('A newer Netmeld is installed.', mbCriticalError, MB_OK, IDOK);
@@ -78,8 +78,8 @@ begin
   LoggedResult('StopIPM95AndWait', NetprepStopIPM95AndWait(10000));
   LoggedResult('IsRunningIPM95', NetprepIsRunningIPM95());
   // '' arrives as a null pointer: any folder window.
-  LoggedResult('IsControlPanelOpen.empty', NetprepIsControlPanelOpen(''));
-  LoggedResult('CloseControlPanel', NetprepCloseControlPanel('Control Panel'));
+  LoggedResult('IsControlPanelOpen.empty', NetprepIsControlPanelOpenW(''));
+  LoggedResult('CloseControlPanel', NetprepCloseControlPanelW('Control Panel'));
 end;
 // README: end
 
@@ -89,7 +89,7 @@ var
 begin
   if CurStep = ssInstall then begin
     StopCompanionPrograms;
-    LoggedResult('RegDBDeleteValue', NetprepRegDBDeleteValue('SOFTWARE\Quillmere\Setup', 'LegacyPath'));
+    LoggedResult('RegDBDeleteValue', NetprepRegDBDeleteValueW('SOFTWARE\Quillmere\Setup', 'LegacyPath'));
   end;
   if CurStep = ssPostInstall then begin
     RegWriteStringValue(HKLM, 'SOFTWARE\Quillmere\Setup', 'Version', Version);
@@ -115,7 +115,7 @@ begin
   if CurUninstallStep = usUninstall then begin
     LoggedResult('un.StopIPM95AndWait', NetprepUninstStopIPM95AndWait(10000));
     LoggedResult('un.RemoveHostName', NetprepUninstRemoveHostName('netmeld-gw'));
-    LoggedResult('un.RegDBDeleteValue', NetprepUninstRegDBDeleteValue('SOFTWARE\Quillmere\Setup', 'Version'));
+    LoggedResult('un.RegDBDeleteValue', NetprepUninstRegDBDeleteValueW('SOFTWARE\Quillmere\Setup', 'Version'));
     NetprepUninstFree;
     // 0 when the DLL is no longer loaded.
     Logged('un.LoadedAfterFree', IntToStr(GetModuleHandle(ExpandConstant('{app}\netprep.dll'))));

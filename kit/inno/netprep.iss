@@ -18,11 +18,20 @@
 ; Every name the include declares starts with Netprep, so none can clash
 ; with the script's own.
 ; Every call is cdecl: the exports leave their arguments for the caller to
-; remove. Strings are AnsiString (8-bit ANSI, what the DLL reads); every
-; result is an Integer.
+; remove. Every result is an Integer. The five exports that take paths,
+; registry names and folder window titles are declared twice more, for
+; their Unicode twins, with String parameters (NetprepNewerVersionInstalledW,
+; NetprepGetVersionFromVersionFileW, NetprepRegDBDeleteValueW,
+; NetprepIsControlPanelOpenW, NetprepCloseControlPanelW, and their
+; NetprepUninst forms): call those, so that a path under a user's profile
+; reaches the DLL whole whatever characters it holds. An AnsiString
+; parameter goes through the system's ANSI code page, where a character
+; outside it becomes '?'. Host names and the other exports' strings are
+; AnsiString.
 ;
 ; What Inno Setup does to the arguments:
-;   - An empty AnsiString ('') reaches the DLL as a null pointer. There is
+;   - An empty string ('', AnsiString or String) reaches the DLL as a null
+;     pointer. There is
 ;     no way to pass an empty string: NetprepIsControlPanelOpen('') and
 ;     NetprepCloseControlPanel('') mean "any folder window", never "a folder
 ;     window with an empty title"; NetprepInsertHostName('') and
@@ -30,9 +39,9 @@
 ;     NetprepNewerVersionInstalled('', ...) reads the unnamed value (as ""
 ;     would); NetprepRegDBDeleteValue(Key, '') deletes nothing, where ""
 ;     would delete the key's unnamed value.
-;   - NetprepGetVersionFromVersionFile writes up to 512 bytes into its first
-;     argument. Call NetprepReadVersionFile instead: it allocates the buffer
-;     and cuts the text at the first #0.
+;   - NetprepGetVersionFromVersionFile(W) writes up to 512 characters into
+;     its first argument. Call NetprepReadVersionFile instead: it allocates
+;     the buffer, calls the Unicode twin and cuts the text at the first #0.
 ;   - NetprepStopIPM95 posts its request and returns at once: the mail
 ;     gateway may still be running. NetprepStopIPM95AndWait waits for it.
 ;   - NetprepConfigureISP shows a dialog when NmSetup.ini names no entry,
@@ -83,6 +92,7 @@ const
 {#NetprepImport("CheckValidHostname", "(Text: AnsiString)")}
 // 1: a folder window of that title was asked to close ('': any); 0: none open.
 {#NetprepImport("CloseControlPanel", "(WindowTitle: AnsiString)")}
+{#NetprepImport("CloseControlPanelW", "(WindowTitle: String)")}
 // 1: the tray icon's program was asked to close; 0: it was not running.
 {#NetprepImport("CloseToolTrayIcon", "")}
 // 1: the account is recorded; 0: nothing stored; -1: the dialog could not
@@ -90,8 +100,9 @@ const
 // NetprepConfigureISPUnattended).
 {#NetprepImport("ConfigureISP", "(Window: HWND)")}
 // 1: Destination holds the file's first line; 0: no file or an empty one.
-// Call NetprepReadVersionFile instead (the buffer is 512 bytes).
+// Call NetprepReadVersionFile instead (the buffer is 512 characters).
 {#NetprepImport("GetVersionFromVersionFile", "(Destination: AnsiString; VersionFilePath: AnsiString)")}
+{#NetprepImport("GetVersionFromVersionFileW", "(Destination: String; VersionFilePath: String)")}
 // 1: the hosts file starts with the name's loopback line; 0: the file is as
 // it was.
 {#NetprepImport("InsertHostName", "(HostName: AnsiString)")}
@@ -99,6 +110,7 @@ const
 {#NetprepImport("IpLoaded", "")}
 // 1: a folder window of that title is open ('': any); 0: none is.
 {#NetprepImport("IsControlPanelOpen", "(WindowTitle: AnsiString)")}
+{#NetprepImport("IsControlPanelOpenW", "(WindowTitle: String)")}
 // 1: the network client has programs running; 0: none, or not running.
 {#NetprepImport("IsINMClientRunningApps", "")}
 // 1: the network manager runs; 0: it does not.
@@ -108,11 +120,13 @@ const
 // 1: the installed version is newer than the file's; 0: it is not, or
 // either one is missing.
 {#NetprepImport("NewerVersionInstalled", "(ValueName: AnsiString; VersionFilePath: AnsiString)")}
+{#NetprepImport("NewerVersionInstalledW", "(ValueName: String; VersionFilePath: String)")}
 // 0: a dial-up entry exists; 1: no Dial-Up Networking; 2: no entry
 // enumeration; 3: no entry.
 {#NetprepImport("PhoneBookExists", "")}
 // Always 1; the last-error code says why a value that was there still is.
 {#NetprepImport("RegDBDeleteValue", "(KeyPath: AnsiString; ValueName: AnsiString)")}
+{#NetprepImport("RegDBDeleteValueW", "(KeyPath: String; ValueName: String)")}
 // 1: lines removed; 0: nothing to remove, or the file is as it was.
 {#NetprepImport("RemoveHostName", "(HostName: AnsiString)")}
 // As RemoveHostName ('': the bare computer name).
@@ -162,9 +176,10 @@ begin
   Result := True;
 end;
 
-// The destination of GetVersionFromVersionFile is a 512-byte buffer that the
-// script must own: Buffer holds 512 characters plus Pascal's own terminator.
-function NetprepCutAtNul(const Buffer: AnsiString): String;
+// The destination of GetVersionFromVersionFileW is a buffer of 512
+// characters that the script must own: Buffer holds 512 characters plus
+// Pascal's own terminator.
+function NetprepCutAtNul(const Buffer: String): String;
 var
   Nul: Integer;
 begin
@@ -176,14 +191,14 @@ begin
 end;
 
 // 1 and the version file's first line in Version; 0 and '' when the file
-// cannot be read or is empty.
+// cannot be read or is empty. The path goes to the DLL as Unicode.
 function NetprepReadVersionFile(const VersionFilePath: String; var Version: String): Integer;
 var
-  Buffer: AnsiString;
+  Buffer: String;
 begin
   Buffer := StringOfChar(#0, 512);
-  Result := NetprepGetVersionFromVersionFile(Buffer, VersionFilePath);
-  NetprepReport('GetVersionFromVersionFile', Result);
+  Result := NetprepGetVersionFromVersionFileW(Buffer, VersionFilePath);
+  NetprepReport('GetVersionFromVersionFileW', Result);
   if Result = 1 then
     Version := NetprepCutAtNul(Buffer)
   else
@@ -192,11 +207,11 @@ end;
 
 function NetprepUninstReadVersionFile(const VersionFilePath: String; var Version: String): Integer;
 var
-  Buffer: AnsiString;
+  Buffer: String;
 begin
   Buffer := StringOfChar(#0, 512);
-  Result := NetprepUninstGetVersionFromVersionFile(Buffer, VersionFilePath);
-  NetprepReport('GetVersionFromVersionFile', Result);
+  Result := NetprepUninstGetVersionFromVersionFileW(Buffer, VersionFilePath);
+  NetprepReport('GetVersionFromVersionFileW', Result);
   if Result = 1 then
     Version := NetprepCutAtNul(Buffer)
   else

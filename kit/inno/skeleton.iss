@@ -15,7 +15,7 @@ Source: "version.txt"; DestDir: "{app}"
 function InitializeSetup(): Boolean;
 begin
   ExtractTemporaryFile('version.txt');
-  Result := NetprepNewerVersionInstalled('Version', ExpandConstant('{tmp}\version.txt')) = 0;
+  Result := NetprepNewerVersionInstalledW('Version', ExpandConstant('{tmp}\version.txt')) = 0;
   if not Result then
     SuppressibleMsgBox('A newer Netmeld is installed.', mbCriticalError, MB_OK, IDOK);
 end;
@@ -32,7 +32,7 @@ procedure CurUninstallStepChanged(CurUninstallStep: TUninstallStep);
 begin
   if CurUninstallStep = usUninstall then begin
     NetprepReport('RemoveHostName', NetprepUninstRemoveHostName('netmeld-gw'));
-    NetprepUninstRegDBDeleteValue('SOFTWARE\Quillmere\Setup', 'Version');
+    NetprepUninstRegDBDeleteValueW('SOFTWARE\Quillmere\Setup', 'Version');
     NetprepUninstFree;
   end;
 end;

@@ -19,9 +19,15 @@
 ; call fails") prints "netprep: Export = result, error code: text" in the
 ; details. In a silent installation ${NetprepExtract} switches the DLL to
 ; unattended mode, so no call waits for a person.
-; Strings go to the DLL as ANSI (System plug-in type m) in Unicode and ANSI
-; installers alike, and every call is cdecl (?c): the DLL's exports leave
-; their arguments for the caller to remove. (Leaving ?c out went unnoticed
+; Paths, registry names and folder window titles go to the DLL as the
+; installer holds them: in a Unicode installer (NSIS 3's default) as
+; Unicode (System plug-in type w) to the exports' Unicode twins
+; (GetVersionFromVersionFileW, NewerVersionInstalledW, RegDBDeleteValueW,
+; IsControlPanelOpenW, CloseControlPanelW), so a folder under a user's
+; profile is found whatever characters its name holds; in an ANSI installer
+; as ANSI (m) to the ANSI exports. Host names always go as ANSI (m). The
+; details name the export that was called. Every call is cdecl (?c): the
+; DLL's exports leave their arguments for the caller to remove. (Leaving ?c out went unnoticed
 ; with the System plug-in of NSIS 3.08, which is no promise for another.)
 ;
 ; The arguments travel on the stack, never inside the System::Call text, so
@@ -56,6 +62,17 @@
 
 ; Where the installer keeps the DLL while it runs.
 !define NETPREP_PATH "$PLUGINSDIR\netprep.dll"
+
+; The System plug-in's type for a path, registry name or window title, and
+; the suffix of the export that takes it: the Unicode twin in a Unicode
+; installer, the ANSI export in an ANSI one.
+!ifdef NSIS_UNICODE
+  !define _NETPREP_TEXT w
+  !define _NETPREP_TWIN W
+!else
+  !define _NETPREP_TEXT m
+  !define _NETPREP_TWIN ""
+!endif
 
 ; Result of ${NetprepStopIPM95AndWait} when the mail gateway is still
 ; running after the time limit, and of ${NetprepConfigureISPUnattended}
@@ -170,25 +187,37 @@
   !verbose pop
 !macroend
 
-; int f(const char*) with a null pointer: not the same as an empty string
-; where the export tells them apart.
-!macro _NetprepCallNull _FUNC _RESULT
+; The exports with a Unicode twin, which take paths, registry names and
+; window titles: the twin with Unicode text in a Unicode installer, the ANSI
+; export with ANSI text in an ANSI one.
+; int f(text)
+!macro _NetprepCallPath _FUNC _TEXT _RESULT
   !verbose push
   !verbose ${NETPREP_VERBOSE}
-  System::Call '${NETPREP_PATH}::${_FUNC}(p 0) i .s ?ce'
-  !insertmacro _NetprepReport ${_FUNC}
+  Push `${_TEXT}`
+  System::Call '${NETPREP_PATH}::${_FUNC}${_NETPREP_TWIN}(${_NETPREP_TEXT} s) i .s ?ce'
+  !insertmacro _NetprepReport ${_FUNC}${_NETPREP_TWIN}
   Pop ${_RESULT}
   !verbose pop
 !macroend
-
-; int f(const char*, const char*)
-!macro _NetprepCallTextText _FUNC _FIRST _SECOND _RESULT
+; int f(text) with a null pointer: not the same as an empty string where
+; the export tells them apart.
+!macro _NetprepCallPathNull _FUNC _RESULT
+  !verbose push
+  !verbose ${NETPREP_VERBOSE}
+  System::Call '${NETPREP_PATH}::${_FUNC}${_NETPREP_TWIN}(p 0) i .s ?ce'
+  !insertmacro _NetprepReport ${_FUNC}${_NETPREP_TWIN}
+  Pop ${_RESULT}
+  !verbose pop
+!macroend
+; int f(text, text)
+!macro _NetprepCallPathPath _FUNC _FIRST _SECOND _RESULT
   !verbose push
   !verbose ${NETPREP_VERBOSE}
   Push `${_SECOND}`
   Push `${_FIRST}`
-  System::Call '${NETPREP_PATH}::${_FUNC}(m s, m s) i .s ?ce'
-  !insertmacro _NetprepReport ${_FUNC}
+  System::Call '${NETPREP_PATH}::${_FUNC}${_NETPREP_TWIN}(${_NETPREP_TEXT} s, ${_NETPREP_TEXT} s) i .s ?ce'
+  !insertmacro _NetprepReport ${_FUNC}${_NETPREP_TWIN}
   Pop ${_RESULT}
   !verbose pop
 !macroend
@@ -392,24 +421,24 @@
 ; ("" is a window with an empty title). ${NetprepIsAnyControlPanelOpen}
 ; RESULT: any folder window (the DLL gets a null pointer).
 ; RESULT: 1 such a window is open; 0 none is.
-!define NetprepIsControlPanelOpen "!insertmacro _NetprepCallText IsControlPanelOpen"
-!define NetprepIsAnyControlPanelOpen "!insertmacro _NetprepCallNull IsControlPanelOpen"
+!define NetprepIsControlPanelOpen "!insertmacro _NetprepCallPath IsControlPanelOpen"
+!define NetprepIsAnyControlPanelOpen "!insertmacro _NetprepCallPathNull IsControlPanelOpen"
 ; ${NetprepCloseControlPanel} TITLE RESULT, ${NetprepCloseAnyControlPanel}
 ; RESULT: closes such windows. RESULT: 1 one or more were asked to close;
 ; 0 none was open.
-!define NetprepCloseControlPanel "!insertmacro _NetprepCallText CloseControlPanel"
-!define NetprepCloseAnyControlPanel "!insertmacro _NetprepCallNull CloseControlPanel"
+!define NetprepCloseControlPanel "!insertmacro _NetprepCallPath CloseControlPanel"
+!define NetprepCloseAnyControlPanel "!insertmacro _NetprepCallPathNull CloseControlPanel"
 ; ${If} ${NetprepControlPanelOpen} TITLE, ${If} ${NetprepAnyControlPanelOpen}:
 ; IsControlPanelOpen answers 1.
 !macro _NetprepControlPanelOpen _A _TITLE _TRUE _FALSE
   !insertmacro _LOGICLIB_TEMP
-  !insertmacro _NetprepCallText IsControlPanelOpen `${_TITLE}` $_LOGICLIB_TEMP
+  !insertmacro _NetprepCallPath IsControlPanelOpen `${_TITLE}` $_LOGICLIB_TEMP
   !insertmacro _NetprepAnswer 1 `${_TRUE}` `${_FALSE}`
 !macroend
 !define NetprepControlPanelOpen `"" NetprepControlPanelOpen`
 !macro _NetprepAnyControlPanelOpen _A _B _TRUE _FALSE
   !insertmacro _LOGICLIB_TEMP
-  !insertmacro _NetprepCallNull IsControlPanelOpen $_LOGICLIB_TEMP
+  !insertmacro _NetprepCallPathNull IsControlPanelOpen $_LOGICLIB_TEMP
   !insertmacro _NetprepAnswer 1 `${_TRUE}` `${_FALSE}`
 !macroend
 !define NetprepAnyControlPanelOpen `"" NetprepAnyControlPanelOpen ""`
@@ -418,14 +447,15 @@
 
 ; ${NetprepGetVersionFromVersionFile} PATH VERSION RESULT
 ; VERSION: the file's first line (at most 511 characters), or "" when RESULT
-; is 0. The plug-in's output buffer is larger than the DLL's 512 bytes.
+; is 0. The plug-in's output buffer (NSIS_MAX_STRLEN characters) is larger
+; than the DLL's 512 characters.
 ; RESULT: 1 read; 0 no file, or an empty one (the reason in the details).
 !macro _NetprepGetVersionFromVersionFile _PATH _VERSION _RESULT
   !verbose push
   !verbose ${NETPREP_VERBOSE}
   Push `${_PATH}`
-  System::Call '${NETPREP_PATH}::GetVersionFromVersionFile(m .s, m s) i .s ?ce'
-  !insertmacro _NetprepReport GetVersionFromVersionFile
+  System::Call '${NETPREP_PATH}::GetVersionFromVersionFile${_NETPREP_TWIN}(${_NETPREP_TEXT} .s, ${_NETPREP_TEXT} s) i .s ?ce'
+  !insertmacro _NetprepReport GetVersionFromVersionFile${_NETPREP_TWIN}
   Exch
   Pop ${_VERSION}
   Pop ${_RESULT}
@@ -439,12 +469,12 @@
 ; VALUE_NAME under HKLM\SOFTWARE\Quillmere\Setup ("": the unnamed value).
 ; RESULT: 1 the installed version is newer than the file's; 0 it is not, or
 ; either one is missing (the reason in the details).
-!define NetprepNewerVersionInstalled "!insertmacro _NetprepCallTextText NewerVersionInstalled"
+!define NetprepNewerVersionInstalled "!insertmacro _NetprepCallPathPath NewerVersionInstalled"
 ; ${If} VALUE_NAME ${NetprepNewerInstalledThan} PATH: NewerVersionInstalled
 ; answers 1.
 !macro _NetprepNewerInstalledThan _VALUE_NAME _PATH _TRUE _FALSE
   !insertmacro _LOGICLIB_TEMP
-  !insertmacro _NetprepCallTextText NewerVersionInstalled `${_VALUE_NAME}` `${_PATH}` $_LOGICLIB_TEMP
+  !insertmacro _NetprepCallPathPath NewerVersionInstalled `${_VALUE_NAME}` `${_PATH}` $_LOGICLIB_TEMP
   !insertmacro _NetprepAnswer 1 `${_TRUE}` `${_FALSE}`
 !macroend
 !define NetprepNewerInstalledThan NetprepNewerInstalledThan
@@ -452,7 +482,7 @@
 ; ${NetprepRegDBDeleteValue} KEY_PATH VALUE_NAME RESULT
 ; RESULT: always 1; the details say why a value that was there is still
 ; there.
-!define NetprepRegDBDeleteValue "!insertmacro _NetprepCallTextText RegDBDeleteValue"
+!define NetprepRegDBDeleteValue "!insertmacro _NetprepCallPathPath RegDBDeleteValue"
 
 !verbose pop
 !endif ; NETPREP_NSH

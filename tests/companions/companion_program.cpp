@@ -12,6 +12,24 @@ constexpr DWORD kStartTimeoutMs = 20000;
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
+// The stand-in is a Unicode program; its command line goes to it as UTF-16.
+std::wstring FromUtf8(const std::string& text)
+{
+    if (text.empty())
+        return std::wstring();
+    const int cch = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                        nullptr, 0);
+    std::wstring wide(static_cast<size_t>(cch), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), cch);
+    return wide;
+}
+
+bool WindowExists(const CompanionWindow& window)
+{
+    return FindWindowW(FromUtf8(window.className).c_str(), FromUtf8(window.title).c_str()) !=
+           nullptr;
+}
+
 }  // namespace
 
 CompanionProgram::CompanionProgram(const std::string& scratchName,
@@ -43,11 +61,13 @@ void CompanionProgram::Start(const std::string& scratchName, const CompanionOpti
     for (const CompanionWindow& window : windows_)
         commandLine += " --window " + Quoted(window.className) + " " + Quoted(window.title);
 
-    STARTUPINFOA startup = {};
+    STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info = {};
-    const BOOL created = CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr,
-                                        FALSE, 0, nullptr, nullptr, &startup, &info);
+    const std::wstring wideProgram = FromUtf8(program);
+    std::wstring wideCommandLine = FromUtf8(commandLine);
+    const BOOL created = CreateProcessW(wideProgram.c_str(), wideCommandLine.data(), nullptr,
+                                        nullptr, FALSE, 0, nullptr, nullptr, &startup, &info);
     if (!created) {
         CloseHandle(ready);
         FAIL() << "cannot start " << program << ": error " << GetLastError();
@@ -73,7 +93,7 @@ CompanionProgram::~CompanionProgram()
     // The next test must not find a window of this one.
     const DWORD begin = GetTickCount();
     for (const CompanionWindow& window : windows_)
-        while (FindWindowA(window.className, window.title) != nullptr &&
+        while (WindowExists(window) &&
                GetTickCount() - begin < 5000)
             Sleep(10);
 }

@@ -9,6 +9,7 @@
 
 namespace netprep::test {
 
+// Class and title in UTF-8, so a title may hold any character.
 struct CompanionWindow {
     const char* className;
     const char* title;

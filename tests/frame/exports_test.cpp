@@ -47,7 +47,9 @@ TEST_F(NetprepDll, AllExportsAreAtTheOrdinalsOfTheirNamesByteOrder)
         EXPECT_EQ(byName, byOrdinal);
     }
     // Later exports take the next free ordinal; the first 21 never move.
-    const char* const laterExports[] = {"SetUnattendedMode"};
+    const char* const laterExports[] = {"SetUnattendedMode",        "CloseControlPanelW",
+                                        "GetVersionFromVersionFileW", "IsControlPanelOpenW",
+                                        "NewerVersionInstalledW",     "RegDBDeleteValueW"};
     WORD ordinal = static_cast<WORD>(sorted.size() + 1);
     for (const char* name : laterExports) {
         SCOPED_TRACE(std::string(name) + " @" + std::to_string(ordinal));

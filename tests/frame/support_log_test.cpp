@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <regex>
 #include <string>
 #include <vector>
@@ -92,6 +93,42 @@ TEST_F(SupportLog, EachCallAppendsOneLineWithItsArgumentsResultAndReason)
         firstLineOfReason = firstLineOfReason.substr(0, firstLineOfReason.find_first_of("\r\n"));
         EXPECT_NE(lines[2].find(firstLineOfReason), std::string::npos);
     }
+}
+
+// The Unicode twins' arguments go to the log as the rest of the line does,
+// in the ANSI code page: a character it lacks as '?', a control character
+// as '?', a long one cut at 200 characters.
+TEST_F(SupportLog, UnicodeArgumentsAreLoggedInTheCodePage)
+{
+    if (GetACP() != 1252)
+        GTEST_SKIP() << "the expected bytes are written for code page 1252, not " << GetACP();
+    auto deleteValue = Export<int(__cdecl*)(const wchar_t*, const wchar_t*)>("RegDBDeleteValueW");
+    auto getVersion = Export<int(__cdecl*)(wchar_t*, const wchar_t*)>("GetVersionFromVersionFileW");
+    ASSERT_TRUE(deleteValue && getVersion);
+    const std::string folder = test::ScratchDirectory(TestName());
+    const std::wstring longName(300, L'n');
+
+    test::SupportLogFile log(folder + "\\netprep.log");
+    EXPECT_EQ(deleteValue(L"SOFTWARE\\netprep-tests\\no such key", L"Pfad é ユーザー"), 1);
+    EXPECT_EQ(deleteValue(L"SOFTWARE\\netprep-tests\\no such key", L"line\r\nend"), 1);
+    EXPECT_EQ(deleteValue(longName.c_str(), L"v"), 1);
+    wchar_t destination[512];
+    EXPECT_EQ(getVersion(destination, nullptr), 0);
+
+    const std::vector<std::string> lines = log.Lines();
+    const std::string key = "\"SOFTWARE\\netprep-tests\\no such key\"";
+    const std::string expected[] = {
+        "RegDBDeleteValueW(" + key + ", \"Pfad \xe9 ????\") = 1, error ",
+        "RegDBDeleteValueW(" + key + ", \"line??end\") = 1, error ",
+        "RegDBDeleteValueW(\"" + std::string(200, 'n') + "\"... (cut), \"v\") = 1, error 206: ",
+        "GetVersionFromVersionFileW(buffer 0x",
+    };
+    ASSERT_EQ(lines.size(), std::size(expected)) << log.Text();
+    for (size_t i = 0; i < lines.size(); ++i) {
+        SCOPED_TRACE(lines[i]);
+        EXPECT_NE(lines[i].find(expected[i]), std::string::npos) << expected[i];
+    }
+    EXPECT_NE(lines[3].find(", NULL) = 0, error 87: "), std::string::npos);
 }
 
 // No variable, no file; a log that cannot be written changes nothing a

@@ -4,6 +4,8 @@
 //   lengths (65,536, 65,537) that wrap around in a 16-bit counted string;
 // - version files that are devices or pipes: "CON" with a line waiting in
 //   the console, "NUL", and a named pipe with a version waiting in it.
+// Each runs through both forms of the exports, ANSI and Unicode, and so
+// do null arguments.
 // It carries no test framework because it is built with the 32-bit DLL,
 // whose toolchain GoogleTest does not build with. It prints each broken
 // expectation and "N passed, N failed", and exits 1 on any failure.
@@ -14,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <type_traits>
 
 namespace {
 
@@ -29,9 +32,22 @@ constexpr size_t kVersionSize = 512;
 constexpr const char* kRecordedVersion = "2.0";
 constexpr const char* kOlderVersion = "0.1";
 
-using DeleteValueProc = int(__cdecl*)(const char*, const char*);
-using GetVersionProc = int(__cdecl*)(char*, const char*);
-using NewerInstalledProc = int(__cdecl*)(const char*, const char*);
+// The three exports that take these inputs, in one form: Char is char for
+// the ANSI exports and wchar_t for their Unicode twins.
+template <typename Char>
+struct Exports {
+    const char* form;
+    int(__cdecl* deleteValue)(const Char*, const Char*);
+    int(__cdecl* getVersion)(Char*, const Char*);
+    int(__cdecl* newerInstalled)(const Char*, const Char*);
+};
+
+// An ASCII text in the form's characters.
+template <typename Char>
+std::basic_string<Char> Spelled(const std::string& ascii)
+{
+    return std::basic_string<Char>(ascii.begin(), ascii.end());
+}
 
 int g_passed = 0;
 int g_failed = 0;
@@ -89,26 +105,30 @@ private:
     UniqueKey key_;
 };
 
-void TestValueNamesAroundTheLimit(DeleteValueProc deleteValue, NewerInstalledProc newerInstalled,
-                                  const std::string& versionFile)
+template <typename Char>
+void TestValueNamesAroundTheLimit(const Exports<Char>& exports, const std::string& versionFile)
 {
+    const std::basic_string<Char> path = Spelled<Char>(versionFile);
+    const std::basic_string<Char> setupKey = Spelled<Char>(kSetupKey);
     const std::string longest(16383, 'v');
     const struct {
         size_t cchName;
         bool refused;
     } cases[] = {{16383, false}, {16384, true}, {65536, true}, {65537, true}};
     for (const auto& c : cases) {
-        const std::string label = "value name of " + std::to_string(c.cchName) + " characters: ";
-        const std::string name(c.cchName, 'v');
+        const std::string label = std::string(exports.form) + ": value name of " +
+                                  std::to_string(c.cchName) + " characters: ";
+        const std::basic_string<Char> name(c.cchName, 'v');
         SetupKey key;
         // The unnamed value and "v" are what a wrapped length would reach.
         if (!key.Set(nullptr) || !key.Set("v") || !key.Set(longest.c_str())) {
             Expect(false, label + "the values cannot be set up");
             continue;
         }
-        Expect(newerInstalled(name.c_str(), versionFile.c_str()) == (c.refused ? 0 : 1),
+        Expect(exports.newerInstalled(name.c_str(), path.c_str()) == (c.refused ? 0 : 1),
                label + "NewerVersionInstalled reads only the value of that name");
-        Expect(deleteValue(kSetupKey, name.c_str()) == 1, label + "RegDBDeleteValue answers 1");
+        Expect(exports.deleteValue(setupKey.c_str(), name.c_str()) == 1,
+               label + "RegDBDeleteValue answers 1");
         Expect(key.Has(nullptr), label + "the unnamed value stays");
         Expect(key.Has("v"), label + "the value \"v\" stays");
         Expect(key.Has(longest.c_str()) == c.refused,
@@ -177,7 +197,8 @@ DWORD PendingConsoleEvents(HANDLE input)
     return count;
 }
 
-void TestDevicesAndPipesAreNotRead(GetVersionProc getVersion, NewerInstalledProc newerInstalled)
+template <typename Char>
+void TestDevicesAndPipesAreNotRead(const Exports<Char>& exports)
 {
     SetupKey key;
     Expect(key.Set("Version"), "the installed version can be set up");
@@ -194,7 +215,8 @@ void TestDevicesAndPipesAreNotRead(GetVersionProc getVersion, NewerInstalledProc
         "\\\\.\\pipe\\netprep-input-faults-" + std::to_string(GetCurrentProcessId());
     const char* const paths[] = {"CON", "NUL", pipeName.c_str()};
     for (const char* path : paths) {
-        const std::string label = std::string("version file ") + path + ": ";
+        const std::string label = std::string(exports.form) + ": version file " + path + ": ";
+        const std::basic_string<Char> spelledPath = Spelled<Char>(path);
         const bool console = strcmp(path, "CON") == 0;
         const bool pipe = path == pipeName.c_str();
         for (int call = 0; call < 2; ++call) {
@@ -209,12 +231,16 @@ void TestDevicesAndPipesAreNotRead(GetVersionProc getVersion, NewerInstalledProc
                 Expect(server.Ready(), label + "the pipe is served");
 
             if (call == 0) {
-                char destination[kVersionSize + 16];
-                memset(destination, '#', sizeof destination);
-                Expect(getVersion(destination, path) == 0, label + "GetVersionFromVersionFile is 0");
+                Char destination[kVersionSize + 16];
+                for (Char& c : destination)
+                    c = '#';
+                Expect(exports.getVersion(destination, spelledPath.c_str()) == 0,
+                       label + "GetVersionFromVersionFile is 0");
                 Expect(destination[0] == '#', label + "the destination is left as it was");
             } else {
-                Expect(newerInstalled("Version", path) == 0, label + "NewerVersionInstalled is 0");
+                Expect(exports.newerInstalled(Spelled<Char>("Version").c_str(),
+                                              spelledPath.c_str()) == 0,
+                       label + "NewerVersionInstalled is 0");
             }
             if (console && input)
                 Expect(PendingConsoleEvents(input.get()) == pending,
@@ -223,6 +249,65 @@ void TestDevicesAndPipesAreNotRead(GetVersionProc getVersion, NewerInstalledProc
     }
     if (input)
         FlushConsoleInputBuffer(input.get());
+}
+
+struct Outcome {
+    int result;
+    DWORD code;
+};
+
+// The call's result and the code it left, planted with another code first.
+template <typename Call>
+Outcome Planted(Call call)
+{
+    SetLastError(0xdeadbeef);
+    const int result = call();
+    return {result, GetLastError()};
+}
+
+// A null pointer where a text or the destination belongs: refused with
+// ERROR_INVALID_PARAMETER, nothing read or deleted.
+template <typename Char>
+void TestNullArguments(const Exports<Char>& exports, const std::string& versionFile)
+{
+    const std::basic_string<Char> path = Spelled<Char>(versionFile);
+    const std::basic_string<Char> setupKey = Spelled<Char>(kSetupKey);
+    const std::basic_string<Char> version = Spelled<Char>("Version");
+    SetupKey key;
+    Expect(key.Set("Version"), "the installed version can be set up");
+    Char destination[kVersionSize];
+    const struct {
+        const char* name;
+        Outcome outcome;
+        int expected;
+    } cases[] = {
+        {"RegDBDeleteValue, null key path",
+         Planted([&] { return exports.deleteValue(nullptr, version.c_str()); }), 1},
+        {"RegDBDeleteValue, null value name",
+         Planted([&] { return exports.deleteValue(setupKey.c_str(), nullptr); }), 1},
+        {"GetVersionFromVersionFile, null destination",
+         Planted([&] { return exports.getVersion(nullptr, path.c_str()); }), 0},
+        {"GetVersionFromVersionFile, null path",
+         Planted([&] { return exports.getVersion(destination, nullptr); }), 0},
+        {"NewerVersionInstalled, null path",
+         Planted([&] { return exports.newerInstalled(version.c_str(), nullptr); }), 0},
+    };
+    for (const auto& c : cases) {
+        const std::string label = std::string(exports.form) + ": " + c.name;
+        Expect(c.outcome.result == c.expected && c.outcome.code == ERROR_INVALID_PARAMETER,
+               label + ": answers " + std::to_string(c.expected) +
+                   " with ERROR_INVALID_PARAMETER, not " + std::to_string(c.outcome.result) +
+                   " with " + std::to_string(c.outcome.code));
+    }
+    Expect(key.Has("Version"), std::string(exports.form) + ": null arguments delete nothing");
+}
+
+template <typename Char>
+void TestEveryInput(const Exports<Char>& exports, const std::string& versionFile)
+{
+    TestValueNamesAroundTheLimit(exports, versionFile);
+    TestDevicesAndPipesAreNotRead(exports);
+    TestNullArguments(exports, versionFile);
 }
 
 }  // namespace
@@ -235,12 +320,19 @@ int main()
         printf("cannot load %s\\netprep.dll (error %lu)\n", directory.c_str(), GetLastError());
         return 1;
     }
-    auto deleteValue = reinterpret_cast<DeleteValueProc>(GetProcAddress(dll.get(), "RegDBDeleteValue"));
-    auto getVersion =
-        reinterpret_cast<GetVersionProc>(GetProcAddress(dll.get(), "GetVersionFromVersionFile"));
-    auto newerInstalled =
-        reinterpret_cast<NewerInstalledProc>(GetProcAddress(dll.get(), "NewerVersionInstalled"));
-    if (deleteValue == nullptr || getVersion == nullptr || newerInstalled == nullptr) {
+    const auto find = [&](auto& proc, const char* name) {
+        proc = reinterpret_cast<std::remove_reference_t<decltype(proc)>>(
+            GetProcAddress(dll.get(), name));
+        return proc != nullptr;
+    };
+    Exports<char> ansi = {"ANSI", nullptr, nullptr, nullptr};
+    Exports<wchar_t> unicode = {"Unicode", nullptr, nullptr, nullptr};
+    if (!find(ansi.deleteValue, "RegDBDeleteValue") ||
+        !find(ansi.getVersion, "GetVersionFromVersionFile") ||
+        !find(ansi.newerInstalled, "NewerVersionInstalled") ||
+        !find(unicode.deleteValue, "RegDBDeleteValueW") ||
+        !find(unicode.getVersion, "GetVersionFromVersionFileW") ||
+        !find(unicode.newerInstalled, "NewerVersionInstalledW")) {
         printf("netprep.dll lacks an export\n");
         return 1;
     }
@@ -258,8 +350,8 @@ int main()
                                  &cbWritten, nullptr),
                "the version file is written");
     }
-    TestValueNamesAroundTheLimit(deleteValue, newerInstalled, versionFile);
-    TestDevicesAndPipesAreNotRead(getVersion, newerInstalled);
+    TestEveryInput(ansi, versionFile);
+    TestEveryInput(unicode, versionFile);
     DeleteFileA(versionFile.c_str());
 
     printf("%s netprep.dll: %d passed, %d failed\n", sizeof(void*) == 8 ? "64-bit" : "32-bit",

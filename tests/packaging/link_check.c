@@ -8,6 +8,8 @@
 #define NETPREP_API __cdecl
 __declspec(dllimport) int NETPREP_API CheckValidHostname(const char *text);
 __declspec(dllimport) int NETPREP_API RemoveHostName(const char *hostName);
+__declspec(dllimport) int NETPREP_API IsControlPanelOpenW(const unsigned short *windowTitle);
+typedef unsigned short WCHAR;
 __declspec(dllimport) void __stdcall ExitProcess(unsigned int exitCode);
 #else
 #include "include/netprep.h"
@@ -24,6 +26,9 @@ static int Check(void)
     /* A name no loopback line mentions: nothing to remove. */
     if (RemoveHostName("no-such-host.link-check") != 0)
         wrong |= 4;
+    /* A Unicode twin, named as the DLL names it: no such folder window. */
+    if (IsControlPanelOpenW((const WCHAR *)L"no such folder \u30A6\u30A3\u30F3\u30C9\u30A6") != 0)
+        wrong |= 8;
     return wrong;
 }
 

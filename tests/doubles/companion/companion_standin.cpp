@@ -16,12 +16,15 @@
 //                     sent request can be told from a posted one
 //   --decline         records WM_CLOSE but keeps the window open
 //
-// The program ends when its last window is destroyed.
+// The program ends when its last window is destroyed. It is a Unicode
+// program: its arguments and titles may hold any character, whatever the
+// system's ANSI code page.
 #include <windows.h>
+#include <shellapi.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <cwchar>
 
 namespace {
 
@@ -29,14 +32,14 @@ constexpr UINT kRunningAppsQuery = 0x0800;
 constexpr int kMaxWindows = 16;
 
 struct Options {
-    const char* readyEvent = nullptr;
-    const char* logPath = nullptr;
+    const wchar_t* readyEvent = nullptr;
+    const wchar_t* logPath = nullptr;
     LONG reply = 0;
     DWORD closeDelay = 0;
     bool decline = false;
     int windowCount = 0;
-    const char* classNames[kMaxWindows] = {};
-    const char* titles[kMaxWindows] = {};
+    const wchar_t* classNames[kMaxWindows] = {};
+    const wchar_t* titles[kMaxWindows] = {};
 };
 
 Options g_options;
@@ -48,7 +51,7 @@ void Record(const char* what, LONG_PTR index)
         return;
     char line[64];
     const int cch = snprintf(line, sizeof line, "%s %d\n", what, static_cast<int>(index));
-    HANDLE log = CreateFileA(g_options.logPath, FILE_APPEND_DATA,
+    HANDLE log = CreateFileW(g_options.logPath, FILE_APPEND_DATA,
                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (log == INVALID_HANDLE_VALUE)
@@ -60,7 +63,7 @@ void Record(const char* what, LONG_PTR index)
 
 LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    const LONG_PTR index = GetWindowLongPtrA(window, GWLP_USERDATA);
+    const LONG_PTR index = GetWindowLongPtrW(window, GWLP_USERDATA);
     switch (message) {
     case WM_CLOSE:
         Sleep(g_options.closeDelay);
@@ -76,26 +79,26 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
             PostQuitMessage(0);
         return 0;
     default:
-        return DefWindowProcA(window, message, wParam, lParam);
+        return DefWindowProcW(window, message, wParam, lParam);
     }
 }
 
-bool ParseOptions(int argc, char** argv)
+bool ParseOptions(int argc, wchar_t** argv)
 {
     for (int i = 1; i < argc; ++i) {
-        const char* arg = argv[i];
+        const wchar_t* arg = argv[i];
         const bool hasValue = i + 1 < argc;
-        if (strcmp(arg, "--ready") == 0 && hasValue) {
+        if (wcscmp(arg, L"--ready") == 0 && hasValue) {
             g_options.readyEvent = argv[++i];
-        } else if (strcmp(arg, "--log") == 0 && hasValue) {
+        } else if (wcscmp(arg, L"--log") == 0 && hasValue) {
             g_options.logPath = argv[++i];
-        } else if (strcmp(arg, "--reply") == 0 && hasValue) {
-            g_options.reply = static_cast<LONG>(strtoll(argv[++i], nullptr, 0));
-        } else if (strcmp(arg, "--close-delay") == 0 && hasValue) {
-            g_options.closeDelay = static_cast<DWORD>(strtoul(argv[++i], nullptr, 0));
-        } else if (strcmp(arg, "--decline") == 0) {
+        } else if (wcscmp(arg, L"--reply") == 0 && hasValue) {
+            g_options.reply = static_cast<LONG>(wcstoll(argv[++i], nullptr, 0));
+        } else if (wcscmp(arg, L"--close-delay") == 0 && hasValue) {
+            g_options.closeDelay = static_cast<DWORD>(wcstoul(argv[++i], nullptr, 0));
+        } else if (wcscmp(arg, L"--decline") == 0) {
             g_options.decline = true;
-        } else if (strcmp(arg, "--window") == 0 && i + 2 < argc &&
+        } else if (wcscmp(arg, L"--window") == 0 && i + 2 < argc &&
                    g_options.windowCount < kMaxWindows) {
             g_options.classNames[g_options.windowCount] = argv[++i];
             g_options.titles[g_options.windowCount] = argv[++i];
@@ -111,28 +114,30 @@ bool ParseOptions(int argc, char** argv)
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
 {
-    if (!ParseOptions(__argc, __argv))
+    int argc = 0;
+    wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+    if (argv == nullptr || !ParseOptions(argc, argv))
         return 2;
 
     for (int i = 0; i < g_options.windowCount; ++i) {
-        WNDCLASSA wc = {};
+        WNDCLASSW wc = {};
         wc.lpfnWndProc = WindowProc;
         wc.hInstance = instance;
         wc.lpszClassName = g_options.classNames[i];
         // A class named twice on the command line is registered once.
-        if (RegisterClassA(&wc) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
+        if (RegisterClassW(&wc) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
             return 3;
-        HWND window = CreateWindowA(g_options.classNames[i], g_options.titles[i],
+        HWND window = CreateWindowW(g_options.classNames[i], g_options.titles[i],
                                     WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr,
                                     instance, nullptr);
         if (window == nullptr)
             return 3;
-        SetWindowLongPtrA(window, GWLP_USERDATA, i);
+        SetWindowLongPtrW(window, GWLP_USERDATA, i);
         ++g_openWindows;
     }
 
     if (g_options.readyEvent != nullptr) {
-        HANDLE ready = OpenEventA(EVENT_MODIFY_STATE, FALSE, g_options.readyEvent);
+        HANDLE ready = OpenEventW(EVENT_MODIFY_STATE, FALSE, g_options.readyEvent);
         if (ready != nullptr) {
             SetEvent(ready);
             CloseHandle(ready);
@@ -140,7 +145,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
     }
 
     MSG msg;
-    while (GetMessageA(&msg, nullptr, 0, 0) > 0)
-        DispatchMessageA(&msg);
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0)
+        DispatchMessageW(&msg);
     return 0;
 }
