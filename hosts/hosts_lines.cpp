@@ -109,13 +109,16 @@ public:
             state_ = State::kAddress;
         }
         const size_t textStart = i;
-        for (; state_ == State::kAddress && i < cchText; ++i) {
-            if (FoldAscii(static_cast<unsigned char>(text[i])) !=
-                FoldAscii(static_cast<unsigned char>(kLoopbackAddress[cchAddressSeen_]))) {
+        if (state_ == State::kAddress) {
+            // As much of the address as this part holds.
+            const size_t cchLeft = kCchLoopbackAddress - cchAddressSeen_;
+            const size_t cchHere = cchText - i < cchLeft ? cchText - i : cchLeft;
+            if (!EqualIgnoringAsciiCase(text + i, kLoopbackAddress + cchAddressSeen_, cchHere)) {
                 state_ = State::kOther;
                 return;
             }
-            if (++cchAddressSeen_ == kCchLoopbackAddress)
+            cchAddressSeen_ += cchHere;
+            if (cchAddressSeen_ == kCchLoopbackAddress)
                 state_ = State::kLoopback;
         }
         if (state_ != State::kOther && !mentioned_)
