@@ -217,10 +217,10 @@ LineCopyResult CopyLines(TextSource& source, TextSink& sink, const char* firstLi
     const size_t cchName = name != nullptr ? CountCharacters(name) : 0;
     const char* searched = name != nullptr && cchName <= kMaxHostNameLength ? name : nullptr;
 
-    // Lines that cannot hold the name, because its first and last letters
-    // do not stand in them the name's length apart, go over as they are
-    // without being read one by one. Only for names without a CR or LF,
-    // which cannot reach across a line end.
+    // Lines that cannot hold the name, because its first and last bytes do
+    // not stand in them the name's length apart (the test Occurs starts
+    // from), go over as they are without being judged one by one. Only for
+    // names without a CR or LF, which cannot reach across a line end.
     const bool takesVerbatim = searched != nullptr && cchName > 0 &&
                                FindByte(searched, '\r', cchName) == nullptr &&
                                FindByte(searched, '\n', cchName) == nullptr;
