@@ -21,7 +21,6 @@
 #include "hosts/hosts_lines.h"
 #include "hosts/hosts_lock.h"
 #include "hosts/hosts_repair.h"
-#include "hosts/text_stream.h"
 #include "include/netprep.h"
 
 namespace netprep {
@@ -215,8 +214,6 @@ DWORD LineCopyError(LineCopyResult result)
 DWORD WriteTemporaryHostsFile(const char* tempPath, HANDLE hosts, const char* firstLine,
                               const char* dropName, bool* dropped)
 {
-    // The 32-bit DLL scans 16 bytes at a time only where that is safe.
-    AllowSse2Scans(SystemAllowsSse2());
     UniqueFile temp(CreateTemporaryHostsFile(tempPath));
     if (!temp)
         return LastErrorOr(ERROR_OPEN_FAILED);

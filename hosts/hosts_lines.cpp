@@ -4,10 +4,6 @@
 #include "frame/bytes.h"
 #include "hosts/text_stream.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace netprep {
 
 namespace {
@@ -22,122 +18,58 @@ bool IsWhiteSpace(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r')
 
 size_t CountCharacters(const char* text) { return StringLength(text); }
 
+// The number of white-space bytes text[0, cch) begins with. A line feed
+// ends the count, so a line of blanks ending in one does not reach `cch`.
+size_t CountLeadingWhiteSpace(const char* text, size_t cch)
+{
+    size_t i = 0;
+    while (i < cch && text[i] != '\n' && IsWhiteSpace(static_cast<unsigned char>(text[i])))
+        ++i;
+    return i;
+}
+
 // Whether `text` occurs in window[from, cchWindow), letters compared
-// without regard to case.
+// without regard to case. Only the places where its first and last bytes
+// stand are compared in full.
 bool Occurs(const char* window, size_t from, size_t cchWindow, const char* text, size_t cchText)
 {
     if (cchText == 0)
         return true;
     if (cchWindow < cchText || from > cchWindow - cchText)
         return false;
-    const unsigned char first = FoldAscii(static_cast<unsigned char>(text[0]));
-    const unsigned char firstUpper = UpperAscii(first);
+    const BytePair ends = EndsOf(text, cchText);
     const size_t lastStart = cchWindow - cchText;
-    size_t p = from;
-#if defined(__SSE2__)
-    // Sixteen starting places at once: those whose first and last letters
-    // both fit are compared in full.
-    const unsigned char last = FoldAscii(static_cast<unsigned char>(text[cchText - 1]));
-    const __m128i firsts[2] = {_mm_set1_epi8(static_cast<char>(first)),
-                               _mm_set1_epi8(static_cast<char>(firstUpper))};
-    const __m128i lasts[2] = {_mm_set1_epi8(static_cast<char>(last)),
-                              _mm_set1_epi8(static_cast<char>(UpperAscii(last)))};
-    for (; p <= lastStart && lastStart - p >= 15; p += 16) {
-        const __m128i heads = _mm_loadu_si128(reinterpret_cast<const __m128i*>(window + p));
-        const __m128i tails =
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(window + p + cchText - 1));
-        const __m128i fits =
-            _mm_and_si128(_mm_or_si128(_mm_cmpeq_epi8(heads, firsts[0]), _mm_cmpeq_epi8(heads, firsts[1])),
-                          _mm_or_si128(_mm_cmpeq_epi8(tails, lasts[0]), _mm_cmpeq_epi8(tails, lasts[1])));
-        for (unsigned candidates = static_cast<unsigned>(_mm_movemask_epi8(fits)); candidates != 0;
-             candidates &= candidates - 1) {
-            const size_t at = p + static_cast<size_t>(__builtin_ctz(candidates));
-            if (EqualIgnoringAsciiCase(window + at + 1, text + 1, cchText - 1))
-                return true;
-        }
-    }
-#endif
-    while (p <= lastStart) {
-        // Eight starting places at once where none holds the first letter.
-        if (lastStart - p >= sizeof(Word)) {
-            const Word word = LoadWord(window + p);
-            const Word flags = HasByte(word, first) | HasByte(word, firstUpper);
-            if (flags == 0) {
-                p += sizeof(Word);
-                continue;
-            }
-            p += FirstFlaggedByte(flags);
-        }
-        if (FoldAscii(static_cast<unsigned char>(window[p])) == first &&
-            EqualIgnoringAsciiCase(window + p + 1, text + 1, cchText - 1))
+    for (size_t p = from; p <= lastStart; ++p) {
+        p += FindBytePair(window + p, cchWindow - p, ends);
+        if (p <= lastStart && EqualIgnoringAsciiCase(window + p, text, cchText))
             return true;
-        ++p;
     }
     return false;
 }
 
-// The position of the first character that is not white space. A line feed
-// stops the skip, so a line of blanks ending in one does not reach `length`.
-int SkipLeadingWhiteSpace(const char* line, int length)
-{
-    int position = 0;
-    while (position < length && line[position] != '\n' &&
-           IsWhiteSpace(static_cast<unsigned char>(line[position])))
-        ++position;
-    return position;
-}
-
-// Whether the name occurs in a line's text from its start on, the line feed
-// that ends the line (when it has one) counted as its last character.
-bool Mentions(const char* text, size_t cchText, bool hasLineFeed, const char* name, size_t cchName)
-{
-    if (Occurs(text, 0, cchText, name, cchName))
-        return true;
-    // Only a name that ends in a line feed can take in the line's own.
-    const size_t cchHead = cchName - 1;
-    return hasLineFeed && cchName > 0 && name[cchHead] == '\n' && cchText >= cchHead &&
-           EqualIgnoringAsciiCase(text + cchText - cchHead, name, cchHead);
-}
-
-// The loopback rule for a line read whole: `content` is its text without
-// the line end. *start receives where its text begins.
-bool IsLoopbackText(const char* content, size_t cchContent, size_t* start)
-{
-    *start = 0;
-    while (*start < cchContent && IsWhiteSpace(static_cast<unsigned char>(content[*start])))
-        ++*start;
-    return cchContent - *start >= kCchLoopbackAddress &&
-           EqualIgnoringAsciiCase(content + *start, kLoopbackAddress, kCchLoopbackAddress);
-}
-
-// The loopback and mention rules for a line read whole.
-bool IsLoopbackLineFor(const char* content, size_t cchContent, bool hasLineFeed, const char* name,
-                       size_t cchName)
-{
-    size_t start = 0;
-    if (!IsLoopbackText(content, cchContent, &start))
-        return false;
-    return Mentions(content + start, cchContent - start, hasLineFeed, name, cchName);
-}
-
-// Looks for a name in text handed over part by part. The last cchName - 1
-// characters seen are carried over, so a name that straddles two parts is
-// found too.
+// Looks for a name in text handed over part by part. When `more` parts
+// follow, the last cchName - 1 characters seen are carried over, so a name
+// that straddles two parts is found too.
 class MentionSearch {
 public:
     MentionSearch(const char* name, size_t cchName) : name_(name), cchName_(cchName) {}
 
-    bool Feed(const char* text, size_t cchText)
+    bool Feed(const char* text, size_t cchText, bool more)
     {
         if (cchName_ == 0)
             return true;
         const size_t cchKept = cchName_ - 1;
         // Places that begin in the carried characters.
-        const size_t cchHead = cchText < cchKept ? cchText : cchKept;
-        CopyBytes(window_ + cchCarried_, text, cchHead);
-        if (Occurs(window_, 0, cchCarried_ + cchHead, name_, cchName_) ||
-            Occurs(text, 0, cchText, name_, cchName_))
+        if (cchCarried_ > 0) {
+            const size_t cchHead = cchText < cchKept ? cchText : cchKept;
+            CopyBytes(window_ + cchCarried_, text, cchHead);
+            if (Occurs(window_, 0, cchCarried_ + cchHead, name_, cchName_))
+                return true;
+        }
+        if (Occurs(text, 0, cchText, name_, cchName_))
             return true;
+        if (!more)
+            return false;
         if (cchText >= cchKept) {
             CopyBytes(window_, text + cchText - cchKept, cchKept);
             cchCarried_ = cchKept;
@@ -157,39 +89,46 @@ private:
     size_t cchCarried_ = 0;
 };
 
-// The same rules as IsLoopbackLineFor, over a line handed over in parts:
-// where its text starts is found however far in that is.
-class LongLineJudge {
+// The loopback and mention rules, the one place they are written. A line
+// is a loopback line when its first character that is not white space
+// begins kLoopbackAddress, however far into the line that is, and it
+// mentions the name when the name occurs from that character on. It is
+// handed over in one part or in several (`more` says whether others
+// follow), its line feed, when it has one, as its last character.
+class LineJudge {
 public:
-    LongLineJudge(const char* name, size_t cchName) : search_(name, cchName) {}
+    LineJudge(const char* name, size_t cchName) : search_(name, cchName) {}
 
-    void Feed(const char* text, size_t cchText)
+    void Feed(const char* text, size_t cchText, bool more)
     {
         size_t i = 0;
         if (state_ == State::kBlank) {
-            while (i < cchText && text[i] != '\n' && IsWhiteSpace(static_cast<unsigned char>(text[i])))
-                ++i;
+            i = CountLeadingWhiteSpace(text, cchText);
             if (i == cchText)
                 return;
             state_ = State::kAddress;
         }
         const size_t textStart = i;
-        for (; state_ == State::kAddress && i < cchText; ++i) {
-            if (FoldAscii(static_cast<unsigned char>(text[i])) !=
-                FoldAscii(static_cast<unsigned char>(kLoopbackAddress[cchAddressSeen_]))) {
+        if (state_ == State::kAddress) {
+            // As much of the address as this part holds.
+            const size_t cchLeft = kCchLoopbackAddress - cchAddressSeen_;
+            const size_t cchHere = cchText - i < cchLeft ? cchText - i : cchLeft;
+            if (!EqualIgnoringAsciiCase(text + i, kLoopbackAddress + cchAddressSeen_, cchHere)) {
                 state_ = State::kOther;
                 return;
             }
-            if (++cchAddressSeen_ == kCchLoopbackAddress)
+            cchAddressSeen_ += cchHere;
+            if (cchAddressSeen_ == kCchLoopbackAddress)
                 state_ = State::kLoopback;
         }
         if (state_ != State::kOther && !mentioned_)
-            mentioned_ = search_.Feed(text + textStart, cchText - textStart);
+            mentioned_ = search_.Feed(text + textStart, cchText - textStart, more);
     }
 
     // Nothing later in the line can change the verdict.
-    bool Decided() const { return state_ == State::kOther || (state_ == State::kLoopback && mentioned_); }
-    bool LeavesOut() const { return state_ == State::kLoopback && mentioned_; }
+    bool Decided() const { return state_ == State::kOther || LeavesOut(); }
+    bool IsLoopback() const { return state_ == State::kLoopback; }
+    bool LeavesOut() const { return IsLoopback() && mentioned_; }
 
 private:
     enum class State {
@@ -204,6 +143,26 @@ private:
     MentionSearch search_;
 };
 
+// The rules for a line read whole. Its line feed goes with its text when
+// it follows it at once (no CR before it), on its own otherwise.
+bool IsLoopbackLineFor(const TextLine& line, const char* name, size_t cchName)
+{
+    LineJudge judge(name, cchName);
+    const bool bareLineFeed = line.hasLineFeed && line.cbRaw == line.cchContent + 1;
+    judge.Feed(line.bytes, line.cchContent + (bareLineFeed ? 1 : 0), line.hasLineFeed && !bareLineFeed);
+    if (line.hasLineFeed && !bareLineFeed && !judge.Decided())
+        judge.Feed("\n", 1, false);
+    return judge.LeavesOut();
+}
+
+// The loopback rule alone, for a line read whole.
+bool IsLoopbackLine(const TextLine& line)
+{
+    LineJudge judge("", 0);
+    judge.Feed(line.bytes, line.cchContent, false);
+    return judge.IsLoopback();
+}
+
 // A line longer than the read block. When its first block leaves the
 // verdict open, the rest of the line is read ahead and the source comes
 // back to where the line began; then the line is copied or passed over.
@@ -213,16 +172,16 @@ LineCopyResult CopyLongLine(TextSource& source, TextSink& sink, const char* name
     bool leaveOut = false;
     if (name != nullptr) {
         const TextSource::Mark lineStart = source.Here();
-        LongLineJudge judge(name, cchName);
+        LineJudge judge(name, cchName);
         for (;;) {
             const char* text;
             size_t cchText;
             const ChunkRead read = source.NextChunk(&text, &cchText);
             if (read == ChunkRead::kFailed)
                 return LineCopyResult::kReadFailed;
-            judge.Feed(text, cchText);
+            judge.Feed(text, cchText, read != ChunkRead::kEnd);
             if (read == ChunkRead::kLineFeed)
-                judge.Feed("\n", 1);
+                judge.Feed("\n", 1, false);
             if (read != ChunkRead::kMore || judge.Decided())
                 break;
         }
@@ -258,16 +217,14 @@ LineCopyResult CopyLines(TextSource& source, TextSink& sink, const char* firstLi
     const size_t cchName = name != nullptr ? CountCharacters(name) : 0;
     const char* searched = name != nullptr && cchName <= kMaxHostNameLength ? name : nullptr;
 
-    // Lines that cannot hold the name, because its first and last letters
-    // do not stand in them the name's length apart, go over as they are
-    // without being read one by one. Only for names without a CR or LF,
-    // which cannot reach across a line end.
+    // Lines that cannot hold the name, because its first and last bytes do
+    // not stand in them the name's length apart (the test Occurs starts
+    // from), go over as they are without being judged one by one. Only for
+    // names without a CR or LF, which cannot reach across a line end.
     const bool takesVerbatim = searched != nullptr && cchName > 0 &&
                                FindByte(searched, '\r', cchName) == nullptr &&
                                FindByte(searched, '\n', cchName) == nullptr;
-    const BytePair nameEnds = {static_cast<unsigned char>(takesVerbatim ? searched[0] : 0),
-                               static_cast<unsigned char>(takesVerbatim ? searched[cchName - 1] : 0),
-                               takesVerbatim ? cchName - 1 : 0};
+    const BytePair nameEnds = takesVerbatim ? EndsOf(searched, cchName) : BytePair{0, 0, 0};
 
     const char* run = nullptr;
     size_t cbRun = 0;
@@ -301,7 +258,7 @@ LineCopyResult CopyLines(TextSource& source, TextSink& sink, const char* firstLi
         }
 
         if (searched != nullptr &&
-            IsLoopbackLineFor(line.bytes, line.cchContent, line.hasLineFeed, searched, cchName)) {
+            IsLoopbackLineFor(line, searched, cchName)) {
             if (dropped != nullptr)
                 *dropped = true;
             if (!sink.Write(run, cbRun))
@@ -400,11 +357,10 @@ RewriteCheck CompareAsRewrite(ByteFile older, ByteFile newer, bool lineFirst, ch
     if (!from.Begin() || !to.Begin())
         return RewriteCheck::kCannotTell;
     bool failed = false;
-    size_t start = 0;
     TextLine next;
     LineRead nextRead = NextWholeLine(to, &next, &failed);
     if (lineFirst) {
-        if (nextRead != LineRead::kLine || !IsLoopbackText(next.bytes, next.cchContent, &start))
+        if (nextRead != LineRead::kLine || !IsLoopbackLine(next))
             return RewriteCheck::kNotARewrite;
         nextRead = NextWholeLine(to, &next, &failed);
     }
@@ -422,7 +378,7 @@ RewriteCheck CompareAsRewrite(ByteFile older, ByteFile newer, bool lineFirst, ch
             nextRead = NextWholeLine(to, &next, &failed);
             continue;
         }
-        if (!IsLoopbackText(line.bytes, line.cchContent, &start))
+        if (!IsLoopbackLine(line))
             return RewriteCheck::kNotARewrite;
     }
     if (nextRead != LineRead::kEnd || from.EndedAtMark() != to.EndedAtMark())
@@ -447,9 +403,10 @@ int LineBeginsWith(const char* line, int length, const char* prefix)
     if (line == nullptr || prefix == nullptr || length <= 0)
         return 0;
     const size_t cchPrefix = CountCharacters(prefix);
-    const int position = SkipLeadingWhiteSpace(line, length);
+    const size_t cchLine = static_cast<size_t>(length);
+    const size_t position = CountLeadingWhiteSpace(line, cchLine);
     // A line that ends before the prefix does cannot begin with it.
-    if (position == length || static_cast<size_t>(length - position) < cchPrefix)
+    if (position == cchLine || cchLine - position < cchPrefix)
         return 0;
     return EqualIgnoringAsciiCase(line + position, prefix, cchPrefix) ? 1 : 0;
 }
@@ -458,10 +415,11 @@ int LineContains(const char* line, int length, const char* text)
 {
     if (line == nullptr || text == nullptr || length <= 0)
         return 0;
-    const int position = SkipLeadingWhiteSpace(line, length);
-    if (position == length)
+    const size_t cchLine = static_cast<size_t>(length);
+    const size_t position = CountLeadingWhiteSpace(line, cchLine);
+    if (position == cchLine)
         return 0;
-    return Occurs(line, position, length, text, CountCharacters(text)) ? 1 : 0;
+    return Occurs(line, position, cchLine, text, CountCharacters(text)) ? 1 : 0;
 }
 
 LineCopyResult CopyHostsLines(ByteFile from, ByteFile to, const char* firstLine, const char* name,

@@ -10,23 +10,34 @@
 // natively for sanitizers and fuzzers.
 #pragma once
 
+#include "frame/ascii_case.h"
 #include "hosts/byte_file.h"
 
 #include <cstddef>
+#include <cstdint>
 
 namespace netprep {
 
-// ---- Eight bytes at a time ------------------------------------------------
-// Ordinary text makes up nearly all of a large hosts file; these let the
-// scans step over it a word at a time instead of byte by byte.
+// ---- The two scans ----------------------------------------------------------
+// Every pass over a hosts file asks two things of the bytes ahead: where
+// does the line end, and could the name stand here? Ordinary text makes up
+// nearly all of a large hosts file, so both step over it a machine word at
+// a time (four bytes in the 32-bit DLL, eight in the 64-bit one) and look
+// at a byte alone only where a word holds one that may answer.
 
-using Word = unsigned long long;
+// The native test build defines NETPREP_SCAN_WORD as a four-byte type too,
+// so that a 64-bit machine also runs the scans as the 32-bit DLL does.
+#if defined(NETPREP_SCAN_WORD)
+using Word = NETPREP_SCAN_WORD;
+#else
+using Word = size_t;
+#endif
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
               "FirstFlaggedByte counts bytes from the low end of a word");
 
-constexpr Word kOnes = 0x0101010101010101ull;
-constexpr Word kHighBits = 0x8080808080808080ull;
+constexpr Word kOnes = static_cast<Word>(-1) / 0xFF;
+constexpr Word kHighBits = kOnes * 0x80;
 
 inline Word LoadWord(const char* bytes)
 {
@@ -44,26 +55,13 @@ inline Word HasByte(Word word, unsigned char c)
     return (v - kOnes) & ~v & kHighBits;
 }
 
+// Trailing zero bits in whichever type the word is: no helper call on any build.
+inline size_t TrailingZeros(unsigned int v) { return static_cast<size_t>(__builtin_ctz(v)); }
+inline size_t TrailingZeros(unsigned long v) { return static_cast<size_t>(__builtin_ctzl(v)); }
+inline size_t TrailingZeros(unsigned long long v) { return static_cast<size_t>(__builtin_ctzll(v)); }
+
 // The place, in memory order, of the lowest byte flagged in `flags` (not 0).
-// A 32-bit build counts in halves: the 64-bit count is a libgcc call there.
-inline size_t FirstFlaggedByte(Word flags)
-{
-#if defined(__LP64__) || defined(_WIN64)
-    return static_cast<size_t>(__builtin_ctzll(flags)) / 8;
-#else
-    const unsigned low = static_cast<unsigned>(flags);
-    return low != 0 ? static_cast<size_t>(__builtin_ctz(low)) / 8
-                    : 4 + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(flags >> 32))) / 8;
-#endif
-}
-
-// Whether the 32-bit build may scan with SSE2, which it cannot assume: true
-// only when the processor has SSE2 and the system keeps the XMM registers
-// across thread switches (Windows 95 does not). Until set, it does not.
-// Builds that assume SSE2 scan with it anyway; other builds ignore this.
-void AllowSse2Scans(bool allowed);
-
-// ---- Reading ----------------------------------------------------------------
+inline size_t FirstFlaggedByte(Word flags) { return TrailingZeros(flags) / 8; }
 
 // The text rules end a file at this byte.
 constexpr char kEndOfFileMark = '\x1A';
@@ -71,10 +69,13 @@ constexpr char kEndOfFileMark = '\x1A';
 // The place of the first line feed or 0x1A in bytes[0, count), or count.
 inline size_t FindLineEndOrMark(const char* bytes, size_t count)
 {
+    // LF (0x0A) and the mark (0x1A) differ in this bit alone, so one test
+    // finds both, and nothing else.
+    constexpr unsigned char kMarkBit = 0x10;
+    static_assert(('\n' | kMarkBit) == kEndOfFileMark, "one test finds both LF and 0x1A");
     size_t i = 0;
     for (; i + sizeof(Word) <= count; i += sizeof(Word)) {
-        const Word word = LoadWord(bytes + i);
-        const Word flags = HasByte(word, '\n') | HasByte(word, kEndOfFileMark);
+        const Word flags = HasByte(LoadWord(bytes + i) | kOnes * kMarkBit, kEndOfFileMark);
         if (flags != 0)
             return i + FirstFlaggedByte(flags);
     }
@@ -84,6 +85,59 @@ inline size_t FindLineEndOrMark(const char* bytes, size_t count)
     return count;
 }
 
+// A name's first and last bytes, `distance` apart: wherever the name
+// occurs, ASCII letters in either case, they stand so.
+struct BytePair {
+    unsigned char first;
+    unsigned char last;
+    size_t distance;
+};
+
+// The pair of a name of at least one character.
+inline BytePair EndsOf(const char* name, size_t cchName)
+{
+    return {static_cast<unsigned char>(name[0]), static_cast<unsigned char>(name[cchName - 1]),
+            cchName - 1};
+}
+
+// The first place i in bytes[0, count) where `pair` stands (its first byte
+// at i, its last at i + distance); when there is none, the first place
+// where it would no longer fit: count - distance, or 0.
+inline size_t FindBytePair(const char* bytes, size_t count, const BytePair& pair)
+{
+    // ASCII letters differ in case by this bit alone. With it set in every
+    // byte, one test finds the first letter in both cases (and, for a first
+    // byte that is no letter, the one other byte that differs from it
+    // there, which the test of the byte alone turns away).
+    constexpr unsigned char kCaseBit = 0x20;
+    const unsigned char first = FoldAscii(pair.first);
+    const unsigned char last = FoldAscii(pair.last);
+    const unsigned char either = static_cast<unsigned char>(first | kCaseBit);
+    const size_t limit = count > pair.distance ? count - pair.distance : 0;
+    size_t i = 0;
+    while (i < limit) {
+        // A word at a time while one is there to read, though the pair
+        // fits at fewer places: a flag past `limit` only ends the search.
+        if (i + sizeof(Word) <= count) {
+            const Word flags = HasByte(LoadWord(bytes + i) | kOnes * kCaseBit, either);
+            if (flags == 0) {
+                i += sizeof(Word);
+                continue;
+            }
+            i += FirstFlaggedByte(flags);
+            if (i >= limit)
+                break;
+        }
+        if (FoldAscii(static_cast<unsigned char>(bytes[i])) == first &&
+            FoldAscii(static_cast<unsigned char>(bytes[i + pair.distance])) == last)
+            return i;
+        ++i;
+    }
+    return limit;
+}
+
+// ---- Reading ----------------------------------------------------------------
+
 // One line of the text that lies wholly in the source's block.
 struct TextLine {
     const char* bytes;   // where it starts in the block
@@ -91,14 +145,6 @@ struct TextLine {
     size_t cbRaw;        // the bytes it takes in the file, line end included
     bool hasLineFeed;    // the last line of a file may lack one
     bool rawIsWritten;   // its bytes in the file are what the sink writes for it
-};
-
-// Two bytes `distance` apart, each in either ASCII letter case: where a
-// name's first and last letters stand wherever the name occurs.
-struct BytePair {
-    unsigned char first;
-    unsigned char last;
-    size_t distance;
 };
 
 enum class LineRead {
@@ -133,10 +179,8 @@ public:
 
     // Passes over the complete lines ahead whose bytes are already what the
     // sink writes for them (CR LF line ends, no 0x1A) and that hold no
-    // `pair`. Returns their byte count; they lie at NextByte() as it was.
-    // Scans 16 bytes at a time where SSE2 is there at build time (the
-    // 64-bit DLL) or allowed at run time (AllowSse2Scans), four at a time
-    // in ordinary registers otherwise.
+    // `pair`, the same on every call. Returns their byte count; they lie at
+    // NextByte() as it was.
     size_t TakeVerbatimLines(const BytePair& pair);
 
     // The next unread byte, and the end of what the block holds.
@@ -178,6 +222,7 @@ private:
     size_t cbBlock_;
     size_t next_ = 0;            // block_[next_, end_) is read but not used yet
     size_t end_ = 0;
+    size_t pairFree_ = 0;        // no place in block_[next_, pairFree_) begins the pair
     long long blockOffset_ = 0;  // file offset of block_[0]
     bool atEndOfFile_;           // nothing more to read from the file
     bool ended_ = false;         // the text has ended (0x1A, or all of it used)

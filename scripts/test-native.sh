@@ -26,9 +26,9 @@ while [ $# -gt 0 ]; do
     *) echo "usage: $0 [--fuzz-seconds N] [--only TARGET]" >&2; exit 2 ;;
     esac
 done
-# hosts_lines_words is the line copy built without SSE2: the word-at-a-time
-# scans of the 32-bit DLL, fuzzed from hosts_lines' seeds. --only hosts_lines
-# runs both.
+# hosts_lines_words is the line copy built with four-byte scan words, as the
+# 32-bit DLL scans, fuzzed from hosts_lines' seeds (hosts_lines has the
+# 64-bit DLL's eight-byte words). --only hosts_lines runs both.
 targets=(hosts_lines hosts_lines_words password_scrambler version_compare binding_counts)
 if [ -n "$only" ]; then
     selected=()
@@ -50,7 +50,8 @@ configure_and_build native --source "$NETPREP_ROOT/tests/native" -DCMAKE_BUILD_T
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
-# Twice: as built for this machine, and with the word-at-a-time scans.
+# Twice: with the 64-bit DLL's eight-byte scan words, and with the 32-bit
+# DLL's four-byte ones.
 for tests in netprep_native_tests netprep_native_tests_words; do
     log "running the logic tests ($tests)"
     tests_log=$build/$tests.log

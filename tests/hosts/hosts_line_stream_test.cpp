@@ -4,8 +4,6 @@
 #include "hosts/hosts_lines.h"
 
 #include "frame/handles.h"
-#include "frame/platform_family.h"
-#include "hosts/text_stream.h"
 #include "tests/hosts/hosts_fixture.h"
 #include "tests/support/files.h"
 
@@ -14,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace netprep {
 namespace {
@@ -57,7 +57,7 @@ TEST(HostsLines, CopyStartsWhereTheStreamStands)
 
 TEST(HostsLines, LineReadAloneAmongUnchangedLinesAtEveryPlaceInAWord)
 {
-    // Unchanged lines go over in runs found a word (or 16 bytes) at a time;
+    // Unchanged lines go over in runs found a word at a time;
     // the line that must be read alone may stand anywhere in such a word,
     // with its line end, the name's ends or a CR before the LF on either
     // side of a word's edge.
@@ -82,30 +82,74 @@ TEST(HostsLines, LineReadAloneAmongUnchangedLinesAtEveryPlaceInAWord)
         {"NameEndsWithoutTheNameAreKept", "127.0.0.1 s-ever Serve\r\n", "127.0.0.1 s-ever Serve\r\n", false},
     };
     const std::string folder = test::ScratchDirectory("LineReadAloneAmongUnchangedLines");
-    // The 32-bit build has both scans; the 64-bit one always takes 16 bytes.
-    for (const bool sse2 : {false, true}) {
-        AllowSse2Scans(sse2 && SystemAllowsSse2());
-        for (const auto& entry : kCases) {
-            for (size_t shift = 0; shift < 16; ++shift) {
-                SCOPED_TRACE(std::string(entry.name) + ", shifted by " + std::to_string(shift) +
-                             (sse2 ? ", SSE2 allowed" : ""));
-                const std::string pad = "#" + std::string(shift, 'p') + "\r\n";
-                test::WriteFileBytes(folder + "\\in", before + pad + entry.line + after);
-                bool dropped = false;
-                {
-                    UniqueFile from(test::OpenFileToReadFrom(folder + "\\in"));
-                    UniqueFile to(test::CreateFileToWriteTo(folder + "\\out"));
-                    ASSERT_TRUE(from && to);
+    for (const auto& entry : kCases) {
+        for (size_t shift = 0; shift < 16; ++shift) {
+            SCOPED_TRACE(std::string(entry.name) + ", shifted by " + std::to_string(shift));
+            const std::string pad = "#" + std::string(shift, 'p') + "\r\n";
+            test::WriteFileBytes(folder + "\\in", before + pad + entry.line + after);
+            bool dropped = false;
+            {
+                UniqueFile from(test::OpenFileToReadFrom(folder + "\\in"));
+                UniqueFile to(test::CreateFileToWriteTo(folder + "\\out"));
+                ASSERT_TRUE(from && to);
 
-                    EXPECT_EQ(CopyHostsLines(from.get(), to.get(), nullptr, "server", &dropped, nullptr),
-                              LineCopyResult::kCopied);
-                }
-                EXPECT_EQ(test::ReadFileBytes(folder + "\\out"), before + pad + entry.copied + after);
-                EXPECT_EQ(dropped, entry.dropped);
+                EXPECT_EQ(CopyHostsLines(from.get(), to.get(), nullptr, "server", &dropped, nullptr),
+                          LineCopyResult::kCopied);
             }
+            EXPECT_EQ(test::ReadFileBytes(folder + "\\out"), before + pad + entry.copied + after);
+            EXPECT_EQ(dropped, entry.dropped);
         }
     }
-    AllowSse2Scans(false);
+}
+
+TEST(HostsLines, NameIsFoundWhereverTheReadBlockEnds)
+{
+    // The pass looks for the name a read block at a time and carries what
+    // it has seen past the block's end. The name must be found when it
+    // begins in the last bytes of a block, ends in the first ones of the
+    // next, or straddles the two: in a line read whole after a refill,
+    // behind a bare line feed that cuts the unchanged lines short, and in
+    // a line longer than a block, which is judged in parts.
+    const std::string name = "server";
+    const std::string after = "# after\r\n";
+    struct Placement {
+        std::string file;
+        std::string copied;
+    };
+    std::vector<std::pair<std::string, Placement>> cases;
+    for (size_t inFirstBlock = 0; inFirstBlock <= 24; ++inFirstBlock) {
+        // The name line's "server" begins `inFirstBlock` bytes before the
+        // block ends (0: right at the start of the next block).
+        const std::string line = "127.0.0.1 " + name + "\r\n";
+        const size_t lineStart = kHostsReadBlockSize - inFirstBlock - (line.size() - name.size() - 2);
+        const std::string bare = "# bare\n";
+        std::string filler = "#" + std::string(lineStart - bare.size() - 3, 'p') + "\r\n";
+        cases.push_back({"line read whole, name " + std::to_string(inFirstBlock) + " bytes before the edge",
+                         {bare + filler + line + after, "# bare\r\n" + filler + after}});
+    }
+    for (size_t inFirstBlock = 1; inFirstBlock < name.size(); ++inFirstBlock) {
+        const std::string prefix = "127.0.0.1 ";
+        const std::string longLine = prefix + std::string(kHostsReadBlockSize - inFirstBlock - prefix.size(), 'x') +
+                                     name + std::string(100, 'x') + "\r\n";
+        cases.push_back({"longer than a block, " + std::to_string(inFirstBlock) + " letters before the edge",
+                         {longLine + after, after}});
+    }
+    const std::string folder = test::ScratchDirectory("NameIsFoundWhereverTheReadBlockEnds");
+    for (const auto& [caseName, placement] : cases) {
+        SCOPED_TRACE(caseName);
+        test::WriteFileBytes(folder + "\\in", placement.file);
+        bool dropped = false;
+        {
+            UniqueFile from(test::OpenFileToReadFrom(folder + "\\in"));
+            UniqueFile to(test::CreateFileToWriteTo(folder + "\\out"));
+            ASSERT_TRUE(from && to);
+
+            EXPECT_EQ(CopyHostsLines(from.get(), to.get(), nullptr, name.c_str(), &dropped, nullptr),
+                      LineCopyResult::kCopied);
+        }
+        EXPECT_TRUE(dropped);
+        EXPECT_EQ(test::ReadFileBytes(folder + "\\out"), placement.copied);
+    }
 }
 
 TEST(HostsLines, RewriteIsToldFromAFileThatLostLines)

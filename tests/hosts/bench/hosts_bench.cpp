@@ -10,9 +10,7 @@
 // The generated file is kept in bench\ beside the program; the prefix's
 // hosts file is put back as it was at the end.
 #include "frame/handles.h"
-#include "frame/platform_family.h"
 #include "hosts/hosts_lines.h"
-#include "hosts/text_stream.h"
 #include "tests/support/netprep_dll.h"
 #include "tests/support/paths.h"
 
@@ -118,11 +116,9 @@ bool PlainReadWrite(const std::string& from, const std::string& to)
     return ok;
 }
 
-// The line pass of a removal, without the lock, the flush or the rename,
-// with the scans the DLL would choose here.
+// The line pass of a removal, without the lock, the flush or the rename.
 bool LinePass(const std::string& from, const std::string& to)
 {
-    netprep::AllowSse2Scans(netprep::SystemAllowsSse2());
     netprep::UniqueFile in(OpenToRead(from));
     netprep::UniqueFile out(CreateToWrite(to));
     bool dropped = false;
