@@ -152,6 +152,18 @@ out=$(cd "$nsis_dir" && makensis -V2 -DOUTFILE=unicode-paths.exe unicode-paths.n
 expect "unicode-paths.nsi: makensis exit status" 0 "$status"
 [ "$status" -eq 0 ] || printf '%s\n' "$out" | tail -n 5
 expect "unicode-paths.nsi: warnings" "" "$(grep -i warning <<<"$out" || true)"
+# The macros' answers in a real installer, both character sets; run below.
+cp "$NETPREP_ROOT/tests/installers/macro-answers.nsi" "$nsis_dir/"
+for charset in unicode ansi; do
+    define=()
+    [ $charset = ansi ] && define=(-DANSI)
+    status=0
+    out=$(cd "$nsis_dir" && makensis -V2 "${define[@]}" "-DCALL_LOG=C:\\netprep-macro-answers-$charset.log" \
+        "-DOUTFILE=macro-answers-$charset.exe" macro-answers.nsi 2>&1) || status=$?
+    expect "macro-answers.nsi ($charset): makensis exit status" 0 "$status"
+    [ "$status" -eq 0 ] || printf '%s\n' "$out" | tail -n 5
+    expect "macro-answers.nsi ($charset): warnings" "" "$(grep -i warning <<<"$out" || true)"
+done
 # The Inno Setup include declares each export of the DLL once in its list (the
 # ISPP function makes the set-up and the uninstall declaration), and nothing
 # the DLL does not export.
@@ -447,6 +459,24 @@ for installer in NSIS "Inno Setup"; do
         pass
     fi
     rm -rf "$unicode_folder"
+done
+"$WINE32" reg delete 'HKLM\SOFTWARE\Quillmere' /f >/dev/null 2>&1 || true
+
+# -- The macros' answers -----------------------------------------------------------
+# Each value macro and its ${If} form answer as the export does, a failure
+# leaves the value empty, and the script's registers come through unchanged.
+rm -f "$WINEPREFIX/drive_c/windows/NmSetup.ini"
+"$WINE32" reg add "$setup_key" /v Version /d 1.2.0 /f >/dev/null 2>&1
+for charset in unicode ansi; do
+    label="NSIS $charset, the macros' answers"
+    log "$label"
+    log_file="$WINEPREFIX/drive_c/netprep-macro-answers-$charset.log"
+    rm -f "$log_file"
+    "$WINE32" "$nsis_dir/macro-answers-$charset.exe" /S </dev/null >/dev/null 2>&1 || true
+    expect_calls "$label" "$log_file" CheckValidHostname.address=0 CheckValidHostname.name=1 \
+        StopIPM95AndWait=0 GetVersionFromVersionFile='1 [1.1.0]' GetVersionFromVersionFile.missing='0 []' \
+        ConfigureISPUnattended=-2 If.ValidHostname.name=yes If.ValidHostname.address=no \
+        IfNot.IPM95Running=yes If.NewerInstalledThan=yes Registers='r0 r1 r2 r3' LoadedAfterFree=0
 done
 "$WINE32" reg delete 'HKLM\SOFTWARE\Quillmere' /f >/dev/null 2>&1 || true
 
