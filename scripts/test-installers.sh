@@ -293,7 +293,7 @@ prepare_machine() {
     wait_for 150 control_panel_open || fail "$2: the stand-in companion program did not start"
 }
 control_panel_open() {
-    "$WINE32" "$bin32/netprep-call.exe" IsControlPanelOpen 'Control Panel' 2>/dev/null | grep -q '= 1'
+    grep -q '= 1' <("$WINE32" "$bin32/netprep-call.exe" IsControlPanelOpen 'Control Panel' 2>/dev/null)
 }
 # A stand-in whose windows an installer left open goes before the next one.
 stop_standin() {

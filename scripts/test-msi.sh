@@ -341,8 +341,8 @@ expect "$label: msiexec status" 0 "$status"
 expect "$label: NETPREP_NEWER" 1 "$(logged_property "$dir/probes-unicode.log" NETPREP_NEWER)"
 # The action logs the path in Unicode, but the log file is written in the
 # ANSI code page, where the folder's name shows as '?'s.
-if log_text "$dir/probes-unicode.log" |
-    grep -qE '^netprepca: NetprepProbes: NewerVersionInstalledW\("Version", "C:\\users\\[^"]+\\version\.txt"\) = 1, code 0 '; then
+if grep -qE '^netprepca: NetprepProbes: NewerVersionInstalledW\("Version", "C:\\users\\[^"]+\\version\.txt"\) = 1, code 0 ' \
+    <(log_text "$dir/probes-unicode.log"); then
     pass
 else
     fail "$label: the log lacks the NewerVersionInstalledW line with 1, code 0"
@@ -361,7 +361,7 @@ for keep in "" 1; do
     "$WINE64" "$x64/bin/companion-standin.exe" --log "$(winepath_of "$work")\\companion-standin.log" \
         --reply 2 "${COMPANION_WINDOWS[@]}" </dev/null >/dev/null 2>&1 &
     standin_pid=$!
-    running() { "$WINE64" "$x64/bin/netprep-call.exe" IsRunningIPM95 2>/dev/null | grep -q '= 1'; }
+    running() { grep -q '= 1' <("$WINE64" "$x64/bin/netprep-call.exe" IsRunningIPM95 2>/dev/null); }
     wait_for 150 running || fail "$label: the stand-in did not start"
     status=$(msiexec_status x64 "$dir/companions.log" /i "$msi" ${keep:+NETPREP_KEEP_COMPANIONS=1})
     expect "$label: msiexec status" 0 "$status"
