@@ -16,10 +16,10 @@ source "$(dirname "$0")/installers.sh"
 setup_32bit wixl msitools
 
 x64="$NETPREP_BUILD/x64"
-log "building netprepca.dll (64-bit, 32-bit) and the failing test action"
+log "building netprepca.dll (64-bit, 32-bit), the failing test action and the stand-ins"
 build_dll32 --target netprepca >/dev/null
-# The failing action is one of the tests' doubles.
-build_dll64 tests --target netprep netprepca msifail >/dev/null
+# The failing action and the companion stand-in are the tests' doubles.
+build_dll64 tests --target netprep netprepca netprep-call msifail companion-standin >/dev/null
 
 work="$NETPREP_BUILD/msi"
 rm -rf "$work"
