@@ -59,6 +59,11 @@ build_dll32
 [ "$arch" != 32 ] && build_dll64 tests
 if [ "$NETPREP_32BIT" = yes ] && ! build_tests32; then
     NETPREP_32BIT=failed NETPREP_NO32_REASON="the 32-bit tests did not build"
+elif [ "$NETPREP_32BIT" = no ] && [ "$arch" = both ] && [ ${#ctest_args[@]} -eq 0 ] &&
+    ! build_tests32; then
+    # Where they cannot run they are still built, so that they keep building
+    # without a warning; a failed build is a failed row.
+    record "32-bit  tests (built, not run)" 0 1 "the 32-bit tests did not build"
 fi
 if ! wine_session_start; then
     fail "the Wine session could not be set up"
