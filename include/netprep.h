@@ -68,7 +68,8 @@ extern "C" {
  * Codes:
  *   1  ERROR_SUCCESS            stored
  *   1  the registry's code      the store failed (the user was told)
- *   0  the loader's code        no Dial-Up Networking (ERROR_MOD_NOT_FOUND 126)
+ *   0  the loader's code        no Dial-Up Networking (ERROR_MOD_NOT_FOUND 126;
+ *                               Windows 95's loader: ERROR_DLL_NOT_FOUND 1157)
  *   0  ERROR_PROC_NOT_FOUND     no entry enumeration (127)
  *   0  the enumeration's code   the enumeration failed (the dial-up library's
  *                               603 for 16 entries or more)
@@ -85,7 +86,8 @@ int NETPREP_API ConfigureISP(HWND window);
  * not installed; 2: it has no entry enumeration; 3: no entry (or the
  * enumeration failed).
  * Codes: 0 and 3 with no entry, ERROR_SUCCESS; 1, the loader's code
- * (ERROR_MOD_NOT_FOUND 126); 2, ERROR_PROC_NOT_FOUND (127); 3 when the
+ * (ERROR_MOD_NOT_FOUND 126, or ERROR_DLL_NOT_FOUND 1157 from Windows 95's
+ * loader); 2, ERROR_PROC_NOT_FOUND (127); 3 when the
  * enumeration failed, its own code (the dial-up library's 603 for 16
  * entries or more). */
 int NETPREP_API PhoneBookExists(void);

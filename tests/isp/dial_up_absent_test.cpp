@@ -31,6 +31,15 @@ constexpr AbsentDialUp kExpected = {1, "Dial-Up Networking is not installed.",
                                      ERROR_MOD_NOT_FOUND};
 #endif
 
+// The code is the loader's own: where no DLL of the name exists, Windows 95's
+// says ERROR_DLL_NOT_FOUND and NT's ERROR_MOD_NOT_FOUND.
+DWORD ExpectedCode()
+{
+    if (kExpected.code == ERROR_MOD_NOT_FOUND && (GetVersion() & 0x80000000u) != 0)
+        return ERROR_DLL_NOT_FOUND;
+    return kExpected.code;
+}
+
 class ABSENT_DIAL_UP_SUITE : public test::IspTest {};
 
 TEST_F(ABSENT_DIAL_UP_SUITE, PhoneBookExistsTellsWhatIsMissingWithoutAMessage)
@@ -84,10 +93,10 @@ TEST_F(ABSENT_DIAL_UP_SUITE, UnattendedModeAnswersWithTheCodeInsteadOfABox)
     ASSERT_NE(phoneBookExists, nullptr);
     ASSERT_NE(setUnattended, nullptr);
     test::UnattendedFile file("[Netmeld]\r\nPhoneBookEntry=Office\r\nUsername=alice\r\n");
-    const test::Outcome refused{0, kExpected.code};
+    const test::Outcome refused{0, ExpectedCode()};
 
     EXPECT_EQ(test::CallPlanted(phoneBookExists),
-              (test::Outcome{kExpected.phoneBookExists, kExpected.code}));
+              (test::Outcome{kExpected.phoneBookExists, ExpectedCode()}));
     {
         SCOPED_TRACE("unattended");
         ASSERT_EQ(setUnattended(1), 0);
