@@ -75,12 +75,16 @@ kernel_runs_32bit() {
     rm -f "$probe"
     if [ "$status" -eq 42 ]; then
         # A binfmt_misc entry that hands 32-bit x86 programs to an emulator
-        # (qemu-user) makes the probe pass, but Wine then takes minutes per
-        # program start: far too slow for the suites.
+        # makes the probe pass. Only our own is taken (see
+        # enter_32bit_emulation): under another, such as Debian 12's qemu
+        # 7.2, Wine takes about a minute per program start.
         local entry
         for entry in /proc/sys/fs/binfmt_misc/*; do
             [ -f "$entry" ] && grep -qx enabled "$entry" 2>/dev/null || continue
             grep -q '^magic 7f454c4601[0-9a-f]\{26\}0300$' "$entry" || continue
+            # Our own handler, in the namespace enter_32bit_emulation made.
+            [ -n "${NETPREP_EMULATED_32BIT:-}" ] &&
+                [ "$(sed -n 's/^interpreter //p' "$entry")" = "$NETPREP_QEMU" ] && return 0
             NETPREP_NO32_REASON="32-bit x86 programs run here only under emulation"
             NETPREP_NO32_REASON+=" ($(sed -n 's/^interpreter //p' "$entry")), too slow for the suites"
             return 1
@@ -89,7 +93,132 @@ kernel_runs_32bit() {
     fi
     NETPREP_NO32_REASON="this kernel does not run 32-bit x86 programs"
     NETPREP_NO32_REASON+=" (a minimal 32-bit ELF gave status $status${output:+: ${output##*: }})"
+    [ -n "${NETPREP_NO_EMULATION:-}" ] && NETPREP_NO32_REASON+=", and $NETPREP_NO_EMULATION"
     return 1
+}
+
+# -- 32-bit programs under emulation -----------------------------------------
+# Some kernels run no 32-bit code at all (the virtual machines these scripts
+# run on in CI are such). There the scripts that run 32-bit programs run
+# themselves again, as root, inside a user and mount namespace of their own
+# whose binfmt_misc hands 32-bit x86 programs to qemu-i386, user-mode
+# emulation: every 32-bit program then runs as it would, its instructions
+# translated. Nothing outside the namespace sees the handler, and the user
+# ids inside are those outside (apt and Wine work as ever).
+#
+# The emulator is qemu-i386 from Debian's qemu-user, version 8 or later,
+# taken from the release's backports when the release's own is older and
+# unpacked into the build tree; the machine's packages are not touched.
+# Debian 12's qemu 7.2 does not honour MAP_FIXED_NOREPLACE, so Wine's
+# reservation of its address space turns into some 130,000 mmap calls, each
+# a scan of the emulator's page table: about a minute per program start,
+# against half a second with 10.0.
+NETPREP_QEMU=$NETPREP_BUILD/qemu/qemu-i386
+
+# The version of an emulator binary ("10.0.2"), or nothing.
+qemu_version() { "$1" --version 2>/dev/null | sed -n '1s/^qemu-i386 version \([0-9][0-9.]*\).*/\1/p'; }
+
+# Puts qemu-i386 (8 or later) at $NETPREP_QEMU. Apt runs with lists and a
+# cache of its own in the build tree, so the machine's apt set-up is left as
+# it is; the mirror is the one the machine's own release comes from.
+fetch_qemu() {
+    local version
+    version=$(qemu_version "$NETPREP_QEMU")
+    [ "${version%%.*}" -ge 8 ] 2>/dev/null && return 0
+    local dir="$NETPREP_BUILD/qemu/fetch" codename uri suite deb
+    codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+    uri=$(apt-get indextargets --no-release-info --format '$(REPO_URI) $(RELEASE)' 2>/dev/null |
+        awk -v release="$codename" '$2 == release { print $1; exit }')
+    [ -n "$codename" ] && [ -n "$uri" ] || return 1
+    for suite in "$codename-backports" "$codename"; do
+        rm -rf "$dir"
+        mkdir -p "$dir/lists/partial" "$dir/cache/archives/partial" "$dir/parts"
+        echo "deb [arch=$(dpkg --print-architecture)] $uri $suite main" >"$dir/sources.list"
+        local apt=(apt-get -qq -o Dir::Etc::SourceList="$dir/sources.list"
+                   -o Dir::Etc::SourceParts="$dir/parts" -o Dir::State::Lists="$dir/lists"
+                   -o Dir::Cache="$dir/cache" -o APT::Sandbox::User=root)
+        "${apt[@]}" update >/dev/null 2>&1 &&
+            (cd "$dir" && "${apt[@]}" download "qemu-user/$suite" >/dev/null 2>&1) || continue
+        deb=$(ls "$dir"/qemu-user_*.deb 2>/dev/null | head -n1)
+        [ -n "$deb" ] && dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/bin/qemu-i386 >"$dir/qemu-i386" &&
+            chmod +x "$dir/qemu-i386" || continue
+        version=$(qemu_version "$dir/qemu-i386")
+        [ "${version%%.*}" -ge 8 ] 2>/dev/null || continue
+        mv "$dir/qemu-i386" "$NETPREP_QEMU"
+        rm -rf "$dir"
+        return 0
+    done
+    rm -rf "$dir"
+    return 1
+}
+
+# Called first thing by a script that runs 32-bit programs, with its own
+# path and arguments:
+#   enter_32bit_emulation "$0" "$@"
+# Where the kernel runs 32-bit programs, or this already is the namespace, it
+# returns at once. Otherwise it runs the script again in the namespace and
+# exits with its status; when it cannot (not root, no emulator to be had,
+# NETPREP_EMULATE_32BIT=no), it returns with the reason in
+# NETPREP_NO_EMULATION, for the "NOT RUN" line.
+enter_32bit_emulation() {
+    [ -z "${NETPREP_EMULATED_32BIT:-}" ] || return 0
+    kernel_runs_32bit && return 0
+    if [ "${NETPREP_EMULATE_32BIT:-yes}" = no ]; then
+        NETPREP_NO_EMULATION="NETPREP_EMULATE_32BIT=no turns their emulation off"
+        return 0
+    fi
+    if [ "$(id -u)" -ne 0 ]; then
+        NETPREP_NO_EMULATION="emulating them needs root"
+        return 0
+    fi
+    log "this kernel runs no 32-bit programs: fetching qemu-i386 to run them"
+    if ! fetch_qemu; then
+        NETPREP_NO_EMULATION="qemu-i386 8 or later could not be had from Debian's packages"
+        return 0
+    fi
+    local version fifo="$NETPREP_BUILD/qemu/start.$$" pid ours theirs status=0
+    version=$(qemu_version "$NETPREP_QEMU")
+    rm -f "$fifo"
+    mkfifo "$fifo"
+    # The child waits until its user ids are mapped, then mounts its own
+    # binfmt_misc, registers the emulator (F: opened now, so it is found
+    # whatever the mounts) and becomes the script.
+    NETPREP_EMULATED_32BIT="qemu-i386 $version" unshare --user --mount --propagation private -- \
+        bash -c '
+            read -r go <"$1" && [ "$go" = go ] || exit 96
+            mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc || exit 97
+            printf ":netprep-i386:M::%s:%s:%s:OCF" \
+                "\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00" \
+                "\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff" \
+                "$2" >/proc/sys/fs/binfmt_misc/register || exit 98
+            shift 2
+            exec bash "$@"' netprep-emulation "$fifo" "$NETPREP_QEMU" "$@" &
+    pid=$!
+    ours=$(readlink /proc/self/ns/user)
+    for _ in $(seq 100); do
+        theirs=$(readlink "/proc/$pid/ns/user" 2>/dev/null) || break
+        [ "$theirs" != "$ours" ] && break
+        sleep 0.05
+    done
+    if [ -n "$theirs" ] && [ "$theirs" != "$ours" ] &&
+        echo "0 0 65536" >"/proc/$pid/uid_map" && echo "0 0 65536" >"/proc/$pid/gid_map" &&
+        timeout 10 bash -c 'echo go >"$1"' fifo "$fifo"; then
+        rm -f "$fifo"
+        trap 'kill -TERM $pid 2>/dev/null' INT TERM HUP
+        log "32-bit programs run under $NETPREP_QEMU ($version), in a namespace of this run's own"
+        # A signal interrupts wait; the script's own end is waited for.
+        while :; do
+            status=0
+            wait "$pid" || status=$?
+            kill -0 "$pid" 2>/dev/null || break
+        done
+        exit "$status"
+    fi
+    kill "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+    rm -f "$fifo"
+    NETPREP_NO_EMULATION="the namespace for their emulation could not be made"
+    return 0
 }
 
 # The one answer to "does this run use 32-bit programs?", with what they need:

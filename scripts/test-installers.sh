@@ -16,6 +16,7 @@ set -euo pipefail
 source "$(dirname "$0")/common.sh"
 source "$(dirname "$0")/installers.sh"
 
+enter_32bit_emulation "$0" "$@"
 started=$(date +%s)
 setup_installers
 # The 64-bit DLL for the package, in the tree the tests use; whether that

@@ -13,6 +13,7 @@ set -euo pipefail
 source "$(dirname "$0")/common.sh"
 source "$(dirname "$0")/installers.sh"
 
+enter_32bit_emulation "$0" "$@"
 setup_32bit wixl msitools
 
 x64="$NETPREP_BUILD/x64"

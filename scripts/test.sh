@@ -22,6 +22,7 @@
 # test, and .ci/run calls it. The functions it calls are in common.sh.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
+script_args=("$@")
 # The teardown first: whatever ends this script removes what it started,
 # and a signal ends it through the EXIT trap.
 trap wine_session_stop EXIT
@@ -40,6 +41,9 @@ while [ $# -gt 0 ]; do
     esac
 done
 case $arch in 32 | 64 | both) ;; *) usage ;; esac
+# Where the kernel runs no 32-bit programs, the whole run goes on under
+# their emulation (common.sh says how), unless only 64-bit was asked for.
+[ "$arch" = 64 ] || enter_32bit_emulation "$0" ${script_args[@]+"${script_args[@]}"}
 
 # -- Set-up ------------------------------------------------------------------
 # Whether the 32-bit suite can run is settled before anything else; once the
@@ -106,4 +110,6 @@ fi
 echo
 log "summary ($((SECONDS - started)) s of tests)"
 [ "$NETPREP_32BIT" = no ] && [ "$arch" != 64 ] && echo "32-bit suite NOT RUN: $NETPREP_NO32_REASON"
+[ -n "${NETPREP_EMULATED_32BIT:-}" ] &&
+    echo "32-bit programs ran under $NETPREP_EMULATED_32BIT: this kernel runs no 32-bit code"
 rows_summary
