@@ -267,7 +267,19 @@ out=$("$WINE32" "$ISCC" "/O$(winepath_of "$inno_dir")" "/DExampleLog=C:\\netprep
     "$(winepath_of "$inno_dir/example.iss")" </dev/null 2>&1) || fail "ISCC: $out"
 expect "ISCC: warnings" "" "$(tr -d '\r' <<<"$out" | grep -i '^warning' || true)"
 
-hosts="$WINEPREFIX/drive_c/windows/system32/drivers/etc/hosts"
+# Windows, and Wine, find a file whatever the case of its name; this script
+# reads and writes from Linux, where HOSTS and hosts are two files. The DLL
+# names the file HOSTS when it makes one (the link check above does), so the
+# script reads whichever exists and writes the file only after removing both.
+hosts_dir="$WINEPREFIX/drive_c/windows/system32/drivers/etc"
+hosts_file() {
+    local file
+    for file in "$hosts_dir"/[Hh][Oo][Ss][Tt][Ss]; do
+        [ -e "$file" ] && { echo "$file"; return; }
+    done
+    echo "$hosts_dir/hosts"
+}
+write_hosts() { rm -f "$hosts_dir"/[Hh][Oo][Ss][Tt][Ss]; printf "$1" >"$hosts_dir/hosts"; }
 setup_key='HKLM\SOFTWARE\Quillmere\Setup'
 standin_log="$NETPREP_BUILD/companion-standin.$$.log"
 
@@ -283,7 +295,7 @@ prepare_machine() {
         /t REG_MULTI_SZ /d '\Device\NdisWan4\0\Device\El90x1' /f >/dev/null 2>&1
     printf '[Netmeld]\r\nPhoneBookEntry=Office dial-up\r\nUsername=alice\r\nPassword=s3cret!\r\n' \
         >"$WINEPREFIX/drive_c/windows/NmSetup.ini"
-    printf '127.0.0.1\tlocalhost\r\n127.0.0.1\tnetmeld-old\r\n' >"$hosts"
+    write_hosts '127.0.0.1\tlocalhost\r\n127.0.0.1\tnetmeld-old\r\n'
     rm -f "$standin_log"
     # The mail gateway handles its close half a second late, so a script
     # that does not wait for it finds it still running.
@@ -301,8 +313,9 @@ stop_standin() {
     kill "$standin_pid" 2>/dev/null || true
     wait "$standin_pid" 2>/dev/null || true
 }
-first_hosts_line() { head -n1 "$hosts" | tr -d '\r' | sed 's/\t/\\t/g'; }
-hosts_lines_naming() { grep -c -a "$1" "$hosts" || true; }
+first_hosts_line() { head -n1 "$(hosts_file)" | tr -d '\r' | sed 's/\t/\\t/g'; }
+hosts_lines_naming() { grep -c -a "$1" "$(hosts_file)" || true; }
+hosts_files() { find "$hosts_dir" -maxdepth 1 -iname hosts | wc -l; }
 
 # What every installer's set-up must have done. PhoneBookExists 3 and
 # VerifyMicrosoftWinsock 0 are Wine's answers: its dial-up library has no
@@ -318,6 +331,7 @@ check_install() {
     expect "$label: hosts file first line" '127.0.0.1\tnetmeld-gw' "$(first_hosts_line)"
     expect "$label: hosts lines naming netmeld-old (RemoveOldHostName)" 0 "$(hosts_lines_naming netmeld-old)"
     expect "$label: hosts lines naming localhost" 1 "$(hosts_lines_naming localhost)"
+    expect "$label: hosts files, any case of the name" 1 "$(hosts_files)"
     expect "$label: LegacyPath (RegDBDeleteValue)" '(absent)' "$(reg32_value "$setup_key" LegacyPath)"
     expect "$label: InstallDir" 'C:\Netmeld' "$(reg32_value "$setup_key" InstallDir)"
     expect "$label: Version written from the version file" 1.1.0 "$(reg32_value "$setup_key" Version)"
@@ -489,7 +503,7 @@ for skeleton in NSIS "Inno Setup"; do
     label="$skeleton skeleton"
     log "$label: installing and uninstalling silently"
     "$WINE32" reg delete 'HKLM\SOFTWARE\Quillmere' /f >/dev/null 2>&1 || true
-    printf '127.0.0.1\tlocalhost\r\n' >"$hosts"
+    write_hosts '127.0.0.1\tlocalhost\r\n'
     status=0
     if [ "$skeleton" = NSIS ]; then
         "$WINE32" "$nsis_dir/skeleton-setup.exe" /S </dev/null >/dev/null 2>&1 || status=$?
