@@ -148,6 +148,16 @@ done
 cp "$NETPREP_ROOT/tests/installers/unicode-paths.nsi" "$NETPREP_ROOT/tests/installers/unicode-paths.iss" \
     "$nsis_dir/"
 mv -f "$nsis_dir/unicode-paths.iss" "$inno_dir/"
+# The installers that record an ISP account on a machine without Dial-Up
+# Networking, silently and by hand; they run below.
+cp "$NETPREP_ROOT/tests/installers/no-dial-up.nsi" "$nsis_dir/"
+cp "$NETPREP_ROOT/tests/installers/no-dial-up.iss" "$inno_dir/"
+status=0
+out=$(cd "$nsis_dir" && makensis -V2 "-DCALL_LOG=C:\\netprep-nsis-no-dial-up.log" no-dial-up.nsi 2>&1) ||
+    status=$?
+expect "no-dial-up.nsi: makensis exit status" 0 "$status"
+[ "$status" -eq 0 ] || printf '%s\n' "$out" | tail -n 5
+expect "no-dial-up.nsi: warnings" "" "$(grep -i warning <<<"$out" || true)"
 status=0
 out=$(cd "$nsis_dir" && makensis -V2 -DOUTFILE=unicode-paths.exe unicode-paths.nsi 2>&1) || status=$?
 expect "unicode-paths.nsi: makensis exit status" 0 "$status"
@@ -494,6 +504,73 @@ for charset in unicode ansi; do
         IfNot.IPM95Running=yes If.NewerInstalledThan=yes Registers='r0 r1 r2 r3' LoadedAfterFree=0
 done
 "$WINE32" reg delete 'HKLM\SOFTWARE\Quillmere' /f >/dev/null 2>&1 || true
+
+# -- Without Dial-Up Networking ---------------------------------------------------
+# NmSetup.ini names an entry and no RASAPI32.DLL loads. Silent, each installer
+# ends within 30 s with nothing waiting for a person, and answers 0 with the
+# reason in the library's support log (and in Inno Setup's own log). Run by
+# hand, the box is shown and the installer waits until someone answers it.
+out=$(cd "$inno_dir" && "$WINE32" "$ISCC" no-dial-up.iss </dev/null 2>&1) ||
+    fail "ISCC no-dial-up.iss: $(tail -n 5 <<<"$out")"
+printf '[Netmeld]\r\nPhoneBookEntry=Office dial-up\r\nUsername=alice\r\n' \
+    >"$WINEPREFIX/drive_c/windows/NmSetup.ini"
+box_text="Dial-Up Networking is not installed."
+support_log="$WINEPREFIX/drive_c/netprep-support.log"
+answer_log="$NETPREP_BUILD/box-answerer.$$.log"
+without_dial_up() {
+    WINEDLLOVERRIDES="$WINEDLLOVERRIDES;rasapi32=" NETPREP_LOG='C:\netprep-support.log' "$@"
+}
+for installer in NSIS "Inno Setup"; do
+    if [ "$installer" = NSIS ]; then
+        exe="$nsis_dir/no-dial-up.exe" silent=(/S)
+        log_file="$WINEPREFIX/drive_c/netprep-nsis-no-dial-up.log"
+    else
+        exe="$inno_dir/Output/no-dial-up.exe"
+        silent=(/VERYSILENT /SUPPRESSMSGBOXES '/LOG=C:\netprep-inno-no-dial-up-setup.log')
+        log_file="$WINEPREFIX/drive_c/netprep-inno-no-dial-up.log"
+    fi
+
+    label="$installer without Dial-Up Networking, silent"
+    log "$label"
+    rm -f "$log_file" "$support_log" "$WINEPREFIX/drive_c/netprep-inno-no-dial-up-setup.log"
+    status=0
+    started_at=$SECONDS
+    without_dial_up timeout 30 "$WINE32" "$exe" "${silent[@]}" </dev/null >/dev/null 2>&1 || status=$?
+    [ "$status" -ne 124 ] && pass || fail "$label: still running after 30 s"
+    log "$label: ended after $((SECONDS - started_at)) s"
+    expect_calls "$label" "$log_file" ConfigureISP=0
+    expect "$label: support log, the call and its reason" 1 \
+        "$(grep -a -c -F "= 0, error 126: " "$support_log" 2>/dev/null | head -n1)"
+    expect "$label: support log, the box not shown" 1 \
+        "$(grep -a -c -F "[unattended, not shown: \"$box_text\"]" "$support_log" 2>/dev/null | head -n1)"
+    if [ "$installer" != NSIS ]; then
+        expect "$label: setup log, the reason" 1 "$(grep -a -c -F \
+            "netprep: ConfigureISP = 0, error 126: " \
+            "$WINEPREFIX/drive_c/netprep-inno-no-dial-up-setup.log" 2>/dev/null | head -n1)"
+    fi
+
+    label="$installer without Dial-Up Networking, run by hand"
+    log "$label"
+    rm -f "$log_file" "$answer_log"
+    # The person at the screen: it waits for the box and answers it.
+    "$WINE32" "$bin32/box-answerer.exe" "$(winepath_of "$NETPREP_BUILD")\\${answer_log##*/}" 60000 \
+        "$box_text" </dev/null >/dev/null 2>&1 &
+    answerer=$!
+    status=0
+    without_dial_up timeout 90 "$WINE32" "$exe" </dev/null >/dev/null 2>&1 || status=$?
+    [ "$status" -ne 124 ] && pass || fail "$label: still running after 90 s"
+    status=0
+    wait "$answerer" || status=$?
+    expect "$label: the box was shown and answered (box-answerer's exit code)" 0 "$status"
+    expect "$label: the box's caption" "Internet Service Provider Properties" \
+        "$(sed -n 's/^caption=//p' "$answer_log" 2>/dev/null | tr -d '\r')"
+    # The box comes before the call stores its window, so its owner is the
+    # window an earlier call stored: none in a new process.
+    expect "$label: the box's owner window" none \
+        "$(sed -n 's/^owner=//p' "$answer_log" 2>/dev/null | tr -d '\r')"
+    expect_calls "$label" "$log_file" ConfigureISP=0
+done
+rm -f "$WINEPREFIX/drive_c/windows/NmSetup.ini" "$answer_log"
 
 # -- Skeletons -------------------------------------------------------------------
 # Each skeleton of the guide, built above as the guide says, installs silently
