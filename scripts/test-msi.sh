@@ -130,16 +130,19 @@ expect_logged() {
 }
 
 # The ISP record's key as `reg export` writes it (UTF-16), or "" when it
-# does not exist.
+# does not exist. The record is where the package's actions see it: in the
+# 32-bit registry view while run_package runs the x86 package.
 record_key='HKLM\SOFTWARE\Quillmere'
+record_view() { if [ "${record_arch:-x64}" = x86 ]; then echo /reg:32; else echo /reg:64; fi; }
 export_record() {
     rm -f "$1"
-    "$WINE64" reg export "$record_key" "$(winepath_of "$1")" /y </dev/null >/dev/null 2>&1 || rm -f "$1"
+    "$WINE64" reg export "$record_key" "$(winepath_of "$1")" /y "$(record_view)" \
+        </dev/null >/dev/null 2>&1 || rm -f "$1"
 }
 # Sets the former record for a rollback test; "" removes it.
 put_record() {
-    "$WINE64" reg delete "$record_key" /f </dev/null >/dev/null 2>&1 || true
-    [ -z "$1" ] || wine_import_reg "$1"
+    "$WINE64" reg delete "$record_key" /f "$(record_view)" </dev/null >/dev/null 2>&1 || true
+    [ -z "$1" ] || "$WINE64" reg import "$(winepath_of "$1")" "$(record_view)" </dev/null >/dev/null 2>&1
 }
 password='Pw!7secret'
 isp_properties=(NETPREP_ISP_ENTRY=ExampleNet NETPREP_ISP_USER=jdoe NETPREP_ISP_DOMAIN=EXAMPLE
@@ -150,6 +153,7 @@ printf 'REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Quillmere\\Internet Netmeld\\
 # One architecture's package through every run.
 run_package() {
     local arch=$1 dir="$work/$1" status first snapshots
+    local record_arch=$1
     local msi ms_fail
     msi=$(winepath_of "$dir/example.msi")
     ms_fail=$(winepath_of "$dir/failing.msi")
