@@ -10,7 +10,8 @@
 #   installers: real NSIS and Inno Setup installers built from the examples,
 #           run silently against the shipped DLL (scripts/test-installers.sh)
 #   msi:    Windows Installer packages built with wixl from kit/msi, run by
-#           the 64-bit msiexec with netprepca.dll (scripts/test-msi.sh)
+#           the 64-bit msiexec with netprepca.dll, and the 32-bit package by
+#           the 32-bit msiexec where 32-bit programs run (scripts/test-msi.sh)
 #
 #   scripts/test.sh [--arch 32|64] [ctest arguments, e.g. -R Hosts]
 #
@@ -98,7 +99,11 @@ wine_session_stop
 # builds the package and the NSIS installers, and names what it could not run.
 if [ "$arch" = both ] && [ ${#ctest_args[@]} -eq 0 ]; then
     run_script "native  sanitizers and fuzzing" test-native.sh
-    run_script "64-bit  Windows Installer (msiexec)" test-msi.sh
+    if [ "$NETPREP_32BIT" = yes ]; then
+        run_script "both    Windows Installer (msiexec)" test-msi.sh
+    else
+        run_script "64-bit  Windows Installer (msiexec)" test-msi.sh
+    fi
     if [ "$NETPREP_32BIT" = no ]; then
         run_script "32-bit  installers (builds only)" test-installers.sh
     else
