@@ -107,7 +107,7 @@ kernel_runs_32bit() {
 # ids inside are those outside (apt and Wine work as ever).
 #
 # The emulator is qemu-i386 from Debian's qemu-user, version 8 or later,
-# taken from the release's backports when the release's own is older and
+# taken from the release's backports (else from the release itself) and
 # unpacked into the build tree; the machine's packages are not touched.
 # Debian 12's qemu 7.2 does not honour MAP_FIXED_NOREPLACE, so Wine's
 # reservation of its address space turns into some 130,000 mmap calls, each
@@ -125,6 +125,7 @@ fetch_qemu() {
     local version
     version=$(qemu_version "$NETPREP_QEMU")
     [ "${version%%.*}" -ge 8 ] 2>/dev/null && return 0
+    log "fetching qemu-i386 from Debian's qemu-user"
     local dir="$NETPREP_BUILD/qemu/fetch" codename uri suite deb
     codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
     uri=$(apt-get indextargets --no-release-info --format '$(REPO_URI) $(RELEASE)' 2>/dev/null |
@@ -171,7 +172,7 @@ enter_32bit_emulation() {
         NETPREP_NO_EMULATION="emulating them needs root"
         return 0
     fi
-    log "this kernel runs no 32-bit programs: fetching qemu-i386 to run them"
+    log "this kernel runs no 32-bit programs: they will run under emulation"
     if ! fetch_qemu; then
         NETPREP_NO_EMULATION="qemu-i386 8 or later could not be had from Debian's packages"
         return 0
