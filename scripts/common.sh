@@ -180,7 +180,10 @@ enter_32bit_emulation() {
     local version fifo="$NETPREP_BUILD/qemu/start.$$" pid ours theirs status=0
     version=$(qemu_version "$NETPREP_QEMU")
     rm -f "$fifo"
-    mkfifo "$fifo"
+    if ! mkfifo "$fifo"; then
+        NETPREP_NO_EMULATION="the namespace for their emulation could not be made"
+        return 0
+    fi
     # The child waits until its user ids are mapped, then mounts its own
     # binfmt_misc, registers the emulator (F: opened now, so it is found
     # whatever the mounts) and becomes the script.
@@ -215,8 +218,8 @@ enter_32bit_emulation() {
         done
         exit "$status"
     fi
-    kill "$pid" 2>/dev/null
-    wait "$pid" 2>/dev/null
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
     rm -f "$fifo"
     NETPREP_NO_EMULATION="the namespace for their emulation could not be made"
     return 0
