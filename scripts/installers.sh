@@ -64,6 +64,19 @@ expect_calls() {
     done
 }
 
+# The session prefix's hosts file. Windows and Wine find a file whatever the
+# case of its name; from Linux HOSTS and hosts are two files, and the library
+# names the file HOSTS when it makes one. So the file is read as whichever
+# exists, and written only after every spelling is removed.
+hosts_etc() { printf '%s' "$WINEPREFIX/drive_c/windows/system32/drivers/etc"; }
+# The hosts file's path, or "" when there is none.
+hosts_path() { find "$(hosts_etc)" -maxdepth 1 -iname hosts | head -n1; }
+# put_hosts FILE: the hosts file becomes a copy of FILE; "" leaves none.
+put_hosts() {
+    find "$(hosts_etc)" -maxdepth 1 -iname hosts -delete
+    [ -z "$1" ] || cp "$1" "$(hosts_etc)/hosts"
+}
+
 # A registry value in the view 32-bit programs see, or "(absent)".
 reg32_value() {
     local out

@@ -277,19 +277,9 @@ out=$("$WINE32" "$ISCC" "/O$(winepath_of "$inno_dir")" "/DExampleLog=C:\\netprep
     "$(winepath_of "$inno_dir/example.iss")" </dev/null 2>&1) || fail "ISCC: $out"
 expect "ISCC: warnings" "" "$(tr -d '\r' <<<"$out" | grep -i '^warning' || true)"
 
-# Windows, and Wine, find a file whatever the case of its name; this script
-# reads and writes from Linux, where HOSTS and hosts are two files. The DLL
-# names the file HOSTS when it makes one (the link check above does), so the
-# script reads whichever exists and writes the file only after removing both.
-hosts_dir="$WINEPREFIX/drive_c/windows/system32/drivers/etc"
-hosts_file() {
-    local file
-    for file in "$hosts_dir"/[Hh][Oo][Ss][Tt][Ss]; do
-        [ -e "$file" ] && { echo "$file"; return; }
-    done
-    echo "$hosts_dir/hosts"
-}
-write_hosts() { rm -f "$hosts_dir"/[Hh][Oo][Ss][Tt][Ss]; printf "$1" >"$hosts_dir/hosts"; }
+# The hosts file is read and written through hosts_path and put_hosts
+# (installers.sh): the link check above has made it as HOSTS.
+write_hosts() { put_hosts <(printf "$1"); }
 setup_key='HKLM\SOFTWARE\Quillmere\Setup'
 standin_log="$NETPREP_BUILD/companion-standin.$$.log"
 
@@ -323,9 +313,9 @@ stop_standin() {
     kill "$standin_pid" 2>/dev/null || true
     wait "$standin_pid" 2>/dev/null || true
 }
-first_hosts_line() { head -n1 "$(hosts_file)" | tr -d '\r' | sed 's/\t/\\t/g'; }
-hosts_lines_naming() { grep -c -a "$1" "$(hosts_file)" || true; }
-hosts_files() { find "$hosts_dir" -maxdepth 1 -iname hosts | wc -l; }
+first_hosts_line() { head -n1 "$(hosts_path)" | tr -d '\r' | sed 's/\t/\\t/g'; }
+hosts_lines_naming() { grep -c -a "$1" "$(hosts_path)" || true; }
+hosts_files() { find "$(hosts_etc)" -maxdepth 1 -iname hosts | wc -l; }
 
 # What every installer's set-up must have done. PhoneBookExists 3 and
 # VerifyMicrosoftWinsock 0 are Wine's answers: its dial-up library has no

@@ -94,11 +94,7 @@ check_readme_quotes msi-snippet xml_region
 # -- Wine --------------------------------------------------------------------
 wine_session_start
 log "Wine prefix $WINEPREFIX, display $DISPLAY"
-etc="$WINEPREFIX/drive_c/windows/system32/drivers/etc"
-# Wine keeps the case a file is given when it is created, and an edit
-# creates the hosts file anew under the name the library uses.
-hosts_path() { find "$etc" -maxdepth 1 -iname hosts | head -n1; }
-put_hosts() { find "$etc" -maxdepth 1 -iname hosts -delete; [ -z "$1" ] || cp "$1" "$etc/hosts"; }
+etc=$(hosts_etc)
 same_hosts() { local h; h=$(hosts_path); [ -n "$h" ] && cmp -s "$h" "$1"; }
 seed="$work/hosts.seed"
 printf '# hosts file of the tests\r\n127.0.0.1\tlocalhost\r\n::1\tlocalhost\r\n10.0.0.7\tintranet\r\n' >"$seed"
