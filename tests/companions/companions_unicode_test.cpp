@@ -24,18 +24,31 @@ using FolderProc = int(__cdecl*)(const wchar_t*);
 
 std::string TestName() { return testing::UnitTest::GetInstance()->current_test_info()->name(); }
 
-TEST(CompanionUnicode, AFolderWindowOfAnyTitleIsFoundAndClosed)
+// Both exports from the finished DLL, with no folder window open before.
+class CompanionUnicode : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(FindWindowA("CabinetWClass", nullptr), nullptr) << "stray folder window";
+        ASSERT_TRUE(dll_.loaded()) << dll_.error();
+        isOpen = dll_.Export<FolderProc>("IsControlPanelOpenW");
+        close = dll_.Export<FolderProc>("CloseControlPanelW");
+        ASSERT_NE(isOpen, nullptr);
+        ASSERT_NE(close, nullptr);
+    }
+
+    FolderProc isOpen = nullptr;
+    FolderProc close = nullptr;
+
+private:
+    const test::NetprepDll dll_;
+};
+
+TEST_F(CompanionUnicode, AFolderWindowOfAnyTitleIsFoundAndClosed)
 {
     if (IsWindows95Family() && !test::AnsiCodePageIs1252())
         GTEST_SKIP() << "the Windows 95 rows are written for code page 1252, not " << GetACP();
-    ASSERT_EQ(FindWindowA("CabinetWClass", nullptr), nullptr) << "stray folder window";
     const bool win95 = IsWindows95Family();
-    const test::NetprepDll dll;
-    ASSERT_TRUE(dll.loaded()) << dll.error();
-    const auto isOpen = dll.Export<FolderProc>("IsControlPanelOpenW");
-    const auto close = dll.Export<FolderProc>("CloseControlPanelW");
-    ASSERT_NE(isOpen, nullptr);
-    ASSERT_NE(close, nullptr);
 
     const struct {
         const char* name;
@@ -71,16 +84,8 @@ TEST(CompanionUnicode, AFolderWindowOfAnyTitleIsFoundAndClosed)
     }
 }
 
-TEST(CompanionUnicode, ANullTitleMeansAnyFolderWindow)
+TEST_F(CompanionUnicode, ANullTitleMeansAnyFolderWindow)
 {
-    ASSERT_EQ(FindWindowA("CabinetWClass", nullptr), nullptr) << "stray folder window";
-    const test::NetprepDll dll;
-    ASSERT_TRUE(dll.loaded()) << dll.error();
-    const auto isOpen = dll.Export<FolderProc>("IsControlPanelOpenW");
-    const auto close = dll.Export<FolderProc>("CloseControlPanelW");
-    ASSERT_NE(isOpen, nullptr);
-    ASSERT_NE(close, nullptr);
-
     EXPECT_EQ(test::CallPlanted(isOpen, nullptr), (Outcome{0, ERROR_SUCCESS}));
     EXPECT_EQ(test::CallPlanted(close, nullptr), (Outcome{0, ERROR_INVALID_WINDOW_HANDLE}));
     CompanionProgram companion(TestName(), {{"CabinetWClass", "Ελληνικά"}});
