@@ -72,6 +72,7 @@ ExportCall::ExportCall(const char* exportName) : exportName_(exportName)
     const DWORD cchPath = GetEnvironmentVariableA(kLogVariable, logPath_, sizeof logPath_);
     logging_ = cchPath > 0 && cchPath < sizeof logPath_;
     arguments_[0] = '\0';
+    note_[0] = '\0';
     SetLastError(codeBefore);
 }
 
@@ -182,6 +183,16 @@ ExportCall& ExportCall::Buffer(const void* buffer)
     return *this;
 }
 
+void ExportCall::Note(const char* format, ...)
+{
+    if (!logging_)
+        return;
+    va_list arguments;
+    va_start(arguments, format);
+    FormatTextList(note_, sizeof note_, format, arguments);
+    va_end(arguments);
+}
+
 int ExportCall::Return(int result, DWORD code)
 {
     result_ = result;
@@ -204,11 +215,12 @@ void ExportCall::WriteLogLine() const
     GetLocalTime(&now);
     char line[kLogLineSize];
     size_t cchLine = FormatText(
-        line, sizeof line, "%04u-%02u-%02u %02u:%02u:%02u.%03u netprep[%lu] %s(%s) = %d, error %lu: %s%s%s%s\r\n",
+        line, sizeof line, "%04u-%02u-%02u %02u:%02u:%02u.%03u netprep[%lu] %s(%s) = %d, error %lu: %s%s%s%s%s%s%s\r\n",
         now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond,
         now.wMilliseconds, GetCurrentProcessId(), exportName_, arguments_, result_, code_, reason,
         withheld[0] != '\0' ? " [unattended, not shown: \"" : "", withheld,
-        withheld[0] != '\0' ? "\"]" : "");
+        withheld[0] != '\0' ? "\"]" : "", note_[0] != '\0' ? " [" : "", note_,
+        note_[0] != '\0' ? "]" : "");
     // A line that did not fit still ends as a line.
     if (cchLine >= sizeof line) {
         cchLine = sizeof line - 1;
