@@ -23,18 +23,49 @@ constexpr size_t kLogLineSize = 1400;
 
 bool g_unattended = false;
 
+// Reparse points (symbolic links, junctions) came with Windows 2000. An
+// older system has none to guard against, and is not asked to read a flag
+// it did not know.
+bool HasReparsePoints()
+{
+    const DWORD version = GetVersion();
+    return (version & 0x80000000u) == 0 && LOBYTE(LOWORD(version)) >= 5;
+}
+
+// An installer writes the log with an administrator's rights, often where a
+// user can write too (a temporary folder). Whoever plants a link at the
+// log's path must not get the installer to create or append to a file of
+// their choosing: the log is written only to a file that is no reparse
+// point and has no other name (a hard link). A file that cannot be asked
+// is not written either.
+bool IsLogFileItself(HANDLE file)
+{
+    BY_HANDLE_FILE_INFORMATION information;
+    if (!GetFileInformationByHandle(file, &information))
+        return false;
+    return (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0 &&
+           information.nNumberOfLinks <= 1;
+}
+
 // Appends `line` to the log file. Nothing here may fail the call, so every
 // failure is ignored. On the NT family the file is opened for appending
 // only, which the system turns into one write at the end even while other
 // processes write too; Windows 95 knows no such access and seeks instead.
+// On the NT family a symbolic link is opened as itself, never followed, so
+// that the check above sees it.
 void AppendToLogFile(const char* path, const char* line, size_t cchLine)
 {
-    const bool appendOnly = !IsWindows95Family();
-    UniqueFile file(CreateFileA(path, appendOnly ? FILE_APPEND_DATA : GENERIC_WRITE,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    const bool windowsNt = !IsWindows95Family();
+    const DWORD flags =
+        FILE_ATTRIBUTE_NORMAL | (HasReparsePoints() ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
+    UniqueFile file(CreateFileA(path, windowsNt ? FILE_APPEND_DATA : GENERIC_WRITE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS, flags,
+                                nullptr));
     if (!file)
         return;
+    if (windowsNt && !IsLogFileItself(file.get()))
+        return;
+    const bool appendOnly = windowsNt;
     if (!appendOnly)
         SetFilePointer(file.get(), 0, nullptr, FILE_END);
     DWORD cbWritten = 0;
