@@ -128,7 +128,8 @@ TEST(SupportLogLinks, TheLogIsNotWrittenThroughALink)
         SCOPED_TRACE(c.name);
         const bool symbolic = c.link == Link::Symbolic || c.link == Link::SymbolicToNoFile;
         if (symbolic && !SystemHasReparsePoints()) {
-            std::cout << "[  SKIPPED ] " << c.name << ": no reparse points before Windows 2000\n";
+            // Not gtest's skip mark: the hard link's row has run and counts.
+            std::cout << "not run here: " << c.name << " (no reparse points before Windows 2000)\n";
             continue;
         }
         test::RemoveFile(target);
