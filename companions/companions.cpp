@@ -1,6 +1,7 @@
 // The companion programs' windows and Explorer folder windows: found by
 // class and title, asked to close, or asked whether applications run
 // through the client program. Only the first matching window is addressed.
+#include "companions/companion_waits.h"
 #include "frame/export_call.h"
 #include "frame/platform_family.h"
 #include "frame/wide_text.h"
@@ -28,27 +29,68 @@ constexpr UINT kRunningAppsQuery = WM_USER + 0x0400;
 // Left by the exports that act on a window when none matches. A probe's
 // "not there" is an answer, not a failure, and leaves ERROR_SUCCESS.
 constexpr DWORD kNoSuchWindow = ERROR_INVALID_WINDOW_HANDLE;
+// Left when the window did not handle a sent request: it was hung, or in
+// unattended mode it did not answer within the bound.
+constexpr DWORD kNoReply = ERROR_TIMEOUT;
+
+// The attended wait: the longest that every system reads as a wait. A
+// system that took INFINITE as a signed number of milliseconds would not
+// wait at all.
+constexpr UINT kNoBoundMs = 0x7FFFFFFF;
+
+DWORD g_unattendedReplyBoundMs = kUnattendedReplyBoundMs;
 
 bool WindowExists(const char* className, const char* title)
 {
     return FindWindowA(className, title) != nullptr;
 }
 
-int AnswerWhetherFound(ExportCall& call, bool found)
+// Sends `message` to `window` and waits for its reply, so that the script
+// goes on only after the program has closed or asked its user. A window
+// that has stopped taking its messages would never reply: one the system
+// counts as hung is not waited on (SMTO_ABORTIFHUNG), and in unattended
+// mode the wait has a bound. Returns ERROR_SUCCESS with the reply in
+// *reply, kNoReply, or kNoSuchWindow when the window went away before it
+// could be asked. The log says why there was no reply.
+DWORD SendAndWait(ExportCall& call, HWND window, UINT message, LRESULT* reply)
 {
-    return found ? call.Succeed(1) : call.Return(0, kNoSuchWindow);
+    *reply = 0;
+    const bool bounded = IsUnattended();
+    const UINT timeoutMs = bounded ? UnattendedReplyBoundMs() : kNoBoundMs;
+    DWORD_PTR result = 0;
+    const DWORD begin = GetTickCount();
+    if (SendMessageTimeoutA(window, message, 0, 0, SMTO_ABORTIFHUNG, timeoutMs, &result) != 0) {
+        *reply = static_cast<LRESULT>(result);
+        return ERROR_SUCCESS;
+    }
+    // Which code a failed send leaves is not the same on every system;
+    // whether the window is still there tells the two failures apart.
+    if (!IsWindow(window))
+        return kNoSuchWindow;
+    const DWORD waitedMs = GetTickCount() - begin;
+    if (bounded && waitedMs >= timeoutMs)
+        call.Note("no reply within %lu ms, unattended", static_cast<unsigned long>(timeoutMs));
+    else
+        call.Note("no reply: the window is not answering (hung), after %lu ms",
+                  static_cast<unsigned long>(waitedMs));
+    return kNoReply;
 }
 
-// Sent, so the window has handled the request when this returns: the
-// script goes on only after the program has closed or asked its user.
-// There is no time-out for the same reason. False when no window matches.
-bool SendClose(const char* className, const char* title)
+// Asks the first window of this class and title to close, as SendAndWait
+// sends. kNoSuchWindow when none matches.
+DWORD SendClose(ExportCall& call, const char* className, const char* title)
 {
     HWND window = FindWindowA(className, title);
     if (window == nullptr)
-        return false;
-    SendMessageA(window, WM_CLOSE, 0, 0);
-    return true;
+        return kNoSuchWindow;
+    LRESULT ignored = 0;
+    return SendAndWait(call, window, WM_CLOSE, &ignored);
+}
+
+// 1 when the window was asked and handled it; otherwise 0 and why not.
+int AnswerClose(ExportCall& call, DWORD code)
+{
+    return code == ERROR_SUCCESS ? call.Succeed(1) : call.Return(0, code);
 }
 
 // The first Explorer folder window with this title (any folder window for
@@ -94,11 +136,15 @@ int CloseFolderWindow(ExportCall& call, const Char* windowTitle)
         return call.Return(0, code);
     if (window == nullptr)
         return call.Return(0, kNoSuchWindow);
-    SendMessageA(window, WM_CLOSE, 0, 0);
-    return call.Succeed(1);
+    LRESULT ignored = 0;
+    return AnswerClose(call, SendAndWait(call, window, WM_CLOSE, &ignored));
 }
 
 }  // namespace
+
+void SetUnattendedReplyBoundMs(DWORD boundMs) { g_unattendedReplyBoundMs = boundMs; }
+
+DWORD UnattendedReplyBoundMs() { return g_unattendedReplyBoundMs; }
 
 }  // namespace netprep
 
@@ -132,38 +178,44 @@ int NETPREP_API IsRunningINM95(void)
 }
 
 // 1: the server application's window was found and has handled the close
-// request (whether or not it closed); 0: it was not found.
+// request (whether or not it closed); 0: it was not found
+// (ERROR_INVALID_WINDOW_HANDLE), or it did not handle the request
+// (ERROR_TIMEOUT: hung, or unattended and no reply within the bound).
 int NETPREP_API StopINM95(void)
 {
     ExportCall call("StopINM95");
-    return AnswerWhetherFound(call, SendClose(kFrameClass, kServerTitle));
+    return AnswerClose(call, SendClose(call, kFrameClass, kServerTitle));
 }
 
 // As StopINM95, for the switch window.
 int NETPREP_API StopINMSwitch(void)
 {
     ExportCall call("StopINMSwitch");
-    return AnswerWhetherFound(call, SendClose(kSwitchClass, nullptr));
+    return AnswerClose(call, SendClose(call, kSwitchClass, nullptr));
 }
 
 // The client program's reply to the running-applications query, unchanged;
-// 0 when its window is not there.
+// 0 when its window is not there (ERROR_INVALID_WINDOW_HANDLE) or did not
+// reply (ERROR_TIMEOUT), each told from a reply of 0 by its code.
 int NETPREP_API IsINMClientRunningApps(void)
 {
     ExportCall call("IsINMClientRunningApps");
     HWND window = FindWindowA(kFrameClass, kClientTitle);
-    // Tells "not running" from a reply of 0.
     if (window == nullptr)
         return call.Return(0, kNoSuchWindow);
+    LRESULT reply = 0;
+    const DWORD code = SendAndWait(call, window, kRunningAppsQuery, &reply);
+    if (code != ERROR_SUCCESS)
+        return call.Return(0, code);
     // The reply is a 32-bit integer whatever the width of LRESULT.
-    return call.Succeed(static_cast<int>(SendMessageA(window, kRunningAppsQuery, 0, 0)));
+    return call.Succeed(static_cast<int>(reply));
 }
 
 // As StopINM95, for the client program's window.
 int NETPREP_API StopINMClient95(void)
 {
     ExportCall call("StopINMClient95");
-    return AnswerWhetherFound(call, SendClose(kFrameClass, kClientTitle));
+    return AnswerClose(call, SendClose(call, kFrameClass, kClientTitle));
 }
 
 // 1: an Explorer folder window with this title is there (any folder window
@@ -199,9 +251,10 @@ int NETPREP_API CloseControlPanelW(const wchar_t* windowTitle)
 }
 
 // Asks the taskbar icon window to close when it is there. Always 1; the
-// code tells whether it was there.
+// code tells what happened: ERROR_SUCCESS asked, ERROR_INVALID_WINDOW_HANDLE
+// not there, ERROR_TIMEOUT no reply (as StopINM95).
 int NETPREP_API CloseToolTrayIcon(void)
 {
     ExportCall call("CloseToolTrayIcon");
-    return call.Return(1, SendClose(kFrameClass, kTaskbarTitle) ? ERROR_SUCCESS : kNoSuchWindow);
+    return call.Return(1, SendClose(call, kFrameClass, kTaskbarTitle));
 }

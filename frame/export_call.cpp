@@ -23,18 +23,49 @@ constexpr size_t kLogLineSize = 1400;
 
 bool g_unattended = false;
 
+// Reparse points (symbolic links, junctions) came with Windows 2000. An
+// older system has none to guard against, and is not asked to read a flag
+// it did not know.
+bool HasReparsePoints()
+{
+    const DWORD version = GetVersion();
+    return (version & 0x80000000u) == 0 && LOBYTE(LOWORD(version)) >= 5;
+}
+
+// An installer writes the log with an administrator's rights, often where a
+// user can write too (a temporary folder). Whoever plants a link at the
+// log's path must not get the installer to create or append to a file of
+// their choosing: the log is written only to a file that is no reparse
+// point and has no other name (a hard link). A file that cannot be asked
+// is not written either.
+bool IsLogFileItself(HANDLE file)
+{
+    BY_HANDLE_FILE_INFORMATION information;
+    if (!GetFileInformationByHandle(file, &information))
+        return false;
+    return (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0 &&
+           information.nNumberOfLinks <= 1;
+}
+
 // Appends `line` to the log file. Nothing here may fail the call, so every
 // failure is ignored. On the NT family the file is opened for appending
 // only, which the system turns into one write at the end even while other
 // processes write too; Windows 95 knows no such access and seeks instead.
+// On the NT family a symbolic link is opened as itself, never followed, so
+// that the check above sees it.
 void AppendToLogFile(const char* path, const char* line, size_t cchLine)
 {
-    const bool appendOnly = !IsWindows95Family();
-    UniqueFile file(CreateFileA(path, appendOnly ? FILE_APPEND_DATA : GENERIC_WRITE,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    const bool windowsNt = !IsWindows95Family();
+    const DWORD flags =
+        FILE_ATTRIBUTE_NORMAL | (HasReparsePoints() ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
+    UniqueFile file(CreateFileA(path, windowsNt ? FILE_APPEND_DATA : GENERIC_WRITE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS, flags,
+                                nullptr));
     if (!file)
         return;
+    if (windowsNt && !IsLogFileItself(file.get()))
+        return;
+    const bool appendOnly = windowsNt;
     if (!appendOnly)
         SetFilePointer(file.get(), 0, nullptr, FILE_END);
     DWORD cbWritten = 0;
@@ -72,6 +103,7 @@ ExportCall::ExportCall(const char* exportName) : exportName_(exportName)
     const DWORD cchPath = GetEnvironmentVariableA(kLogVariable, logPath_, sizeof logPath_);
     logging_ = cchPath > 0 && cchPath < sizeof logPath_;
     arguments_[0] = '\0';
+    note_[0] = '\0';
     SetLastError(codeBefore);
 }
 
@@ -182,6 +214,16 @@ ExportCall& ExportCall::Buffer(const void* buffer)
     return *this;
 }
 
+void ExportCall::Note(const char* format, ...)
+{
+    if (!logging_)
+        return;
+    va_list arguments;
+    va_start(arguments, format);
+    FormatTextList(note_, sizeof note_, format, arguments);
+    va_end(arguments);
+}
+
 int ExportCall::Return(int result, DWORD code)
 {
     result_ = result;
@@ -204,11 +246,12 @@ void ExportCall::WriteLogLine() const
     GetLocalTime(&now);
     char line[kLogLineSize];
     size_t cchLine = FormatText(
-        line, sizeof line, "%04u-%02u-%02u %02u:%02u:%02u.%03u netprep[%lu] %s(%s) = %d, error %lu: %s%s%s%s\r\n",
+        line, sizeof line, "%04u-%02u-%02u %02u:%02u:%02u.%03u netprep[%lu] %s(%s) = %d, error %lu: %s%s%s%s%s%s%s\r\n",
         now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond,
         now.wMilliseconds, GetCurrentProcessId(), exportName_, arguments_, result_, code_, reason,
         withheld[0] != '\0' ? " [unattended, not shown: \"" : "", withheld,
-        withheld[0] != '\0' ? "\"]" : "");
+        withheld[0] != '\0' ? "\"]" : "", note_[0] != '\0' ? " [" : "", note_,
+        note_[0] != '\0' ? "]" : "");
     // A line that did not fit still ends as a line.
     if (cchLine >= sizeof line) {
         cchLine = sizeof line - 1;

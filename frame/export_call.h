@@ -44,9 +44,13 @@ public:
     // A message that unattended mode kept off the screen; its text goes to
     // the log line in its place.
     void NoteWithheldMessage(UINT messageId) { withheldMessage_ = messageId; }
+    // What the call met that its code alone does not tell (how long it
+    // waited, and for what); goes to the end of the log line in brackets.
+    void Note(const char* format, ...) NETPREP_FORMAT_CHECK(2, 3);
 
 private:
     static constexpr size_t kArgumentsSize = 640;
+    static constexpr size_t kNoteSize = 160;
 
     void AppendArgument(const char* format, ...) NETPREP_FORMAT_CHECK(2, 3);
     void WriteLogLine() const;
@@ -58,6 +62,7 @@ private:
     bool logging_ = false;
     char logPath_[MAX_PATH];
     char arguments_[kArgumentsSize];
+    char note_[kNoteSize];
 };
 
 // Unattended mode, process-wide: no message box and no dialog is shown.

@@ -5,6 +5,17 @@
 // file with a rewrite of what it held before the first edit, and both
 // callers would be told of success. A named mutex makes the edits take
 // turns across every process on the machine.
+//
+// Whoever can make the mutex's name first can hold it, or deny every
+// installer access to it, and so stop every hosts edit. Under "Global\" any
+// logged-on user may make a mutex. On Windows Vista and later the mutex
+// therefore lives in a private namespace whose boundary requires the
+// Administrators group and whose DACL grants only Administrators and
+// SYSTEM: no standard user's program can make a name there or open one.
+// Where that namespace cannot be had (Windows NT 4.0 to XP, Windows 95, a
+// caller that is not an administrator, Wine) the lock keeps the names
+// below, and a user's program that takes the name first can still hold up
+// or refuse the edits there.
 #pragma once
 
 #include "frame/handles.h"
@@ -27,6 +38,13 @@ constexpr DWORD kHostsLockTimeoutMs = 30000;
 constexpr const char* kHostsLockName = "netprep.HostsFileEdit";
 constexpr const char* kHostsLockGlobalName = "Global\\netprep.HostsFileEdit";
 
+// The private namespace: its boundary's name, the alias by which a process
+// names objects in it, and the mutex's name there. Private namespaces are
+// machine-wide, so installers in every session meet on it.
+constexpr const wchar_t* kHostsLockBoundaryName = L"netprep";
+constexpr const wchar_t* kHostsLockNamespaceAlias = L"netprep";
+constexpr const char* kHostsLockPrivateName = "netprep\\HostsFileEdit";
+
 // Holds the hosts file lock while it lives, when it could be taken within
 // the time given. A lock left by a process that died while holding it is
 // taken over: an edit never leaves the hosts file half written, so the
@@ -44,6 +62,9 @@ public:
     DWORD error() const { return error_; }
 
 private:
+    // The private namespace the mutex is named in, open while the mutex
+    // is; null where the lock keeps the names above.
+    HANDLE namespace_ = nullptr;
     UniqueHandle mutex_;
     bool held_ = false;
     DWORD error_ = ERROR_SUCCESS;

@@ -90,10 +90,12 @@ const
 // 1: a name InsertHostName takes ('' too: the default host name); 0: a
 // numeric address or a refused name.
 {#NetprepImport("CheckValidHostname", "(Text: AnsiString)")}
-// 1: a folder window of that title was asked to close ('': any); 0: none open.
+// 1: a folder window of that title was asked to close ('': any) and handled
+// it; 0: none open, or no reply (as the stop exports below).
 {#NetprepImport("CloseControlPanel", "(WindowTitle: AnsiString)")}
 {#NetprepImport("CloseControlPanelW", "(WindowTitle: String)")}
-// 1: the tray icon's program was asked to close; 0: it was not running.
+// Always 1. DLLGetLastError: 0 the tray icon's program was asked to close,
+// 1400 it was not running, 1460 no reply (as the stop exports below).
 {#NetprepImport("CloseToolTrayIcon", "")}
 // 1: the account is recorded; 0: nothing stored; -1: the dialog could not
 // be shown. Shows a dialog when NmSetup.ini names no entry (see
@@ -111,7 +113,8 @@ const
 // 1: a folder window of that title is open ('': any); 0: none is.
 {#NetprepImport("IsControlPanelOpen", "(WindowTitle: AnsiString)")}
 {#NetprepImport("IsControlPanelOpenW", "(WindowTitle: String)")}
-// 1: the network client has programs running; 0: none, or not running.
+// 1: the network client has programs running; 0: none, not running or no
+// reply (DLLGetLastError 0 its answer, 1400 not running, 1460 no reply).
 {#NetprepImport("IsINMClientRunningApps", "")}
 // 1: the network manager runs; 0: it does not.
 {#NetprepImport("IsRunningINM95", "")}
@@ -131,8 +134,10 @@ const
 {#NetprepImport("RemoveHostName", "(HostName: AnsiString)")}
 // As RemoveHostName ('': the bare computer name).
 {#NetprepImport("RemoveOldHostName", "(HostName: AnsiString)")}
-// The stop exports post their close requests: 1 asked to close, 0 not
-// running. StopIPM95 returns at once; NetprepStopIPM95AndWait waits.
+// The stop exports send their close requests and wait until the program has
+// handled them: 1 asked to close, 0 not running (DLLGetLastError 1400) or
+// no reply (1460: hung, not waited on; or, in unattended mode, 30 s passed).
+// StopIPM95 posts and returns at once; NetprepStopIPM95AndWait waits.
 {#NetprepImport("StopINM95", "")}
 {#NetprepImport("StopINMClient95", "")}
 {#NetprepImport("StopINMSwitch", "")}

@@ -345,7 +345,8 @@
 ; ${NetprepIsRunningIPM95} RESULT: 1 the mail gateway runs; 0 it does not.
 !define NetprepIsRunningIPM95 "!insertmacro _NetprepCall0 IsRunningIPM95"
 ; ${NetprepIsINMClientRunningApps} RESULT: 1 the network client has
-; programs running; 0 it has none, or does not run.
+; programs running; 0 it has none, does not run, or gave no reply (the
+; last-error code tells: 0 its answer, 1400 not running, 1460 no reply).
 !define NetprepIsINMClientRunningApps "!insertmacro _NetprepCall0 IsINMClientRunningApps"
 ; ${If} ${NetprepINM95Running}, ${If} ${NetprepIPM95Running},
 ; ${If} ${NetprepINMClientRunningApps}: the matching export answers 1.
@@ -368,8 +369,12 @@
 !macroend
 !define NetprepINMClientRunningApps `"" NetprepINMClientRunningApps ""`
 
-; The stop macros post their close requests and return at once: the program
-; may still be running after a 1. RESULT: 1 asked to close; 0 not running.
+; The stop macros send their close requests and wait until the program has
+; handled them (it may ask its user first); the program may still be running
+; after a 1. RESULT: 1 asked to close; 0 not running (code 1400) or no reply
+; (code 1460): a program Windows counts as hung is not waited on, and in
+; unattended mode the wait ends after 30 s. ${NetprepCloseToolTrayIcon}
+; answers 1 in every case; only the code tells.
 !define NetprepStopINM95 "!insertmacro _NetprepCall0 StopINM95"
 !define NetprepStopINMClient95 "!insertmacro _NetprepCall0 StopINMClient95"
 !define NetprepStopINMSwitch "!insertmacro _NetprepCall0 StopINMSwitch"
@@ -424,8 +429,8 @@
 !define NetprepIsControlPanelOpen "!insertmacro _NetprepCallPath IsControlPanelOpen"
 !define NetprepIsAnyControlPanelOpen "!insertmacro _NetprepCallPathNull IsControlPanelOpen"
 ; ${NetprepCloseControlPanel} TITLE RESULT, ${NetprepCloseAnyControlPanel}
-; RESULT: closes such windows. RESULT: 1 one or more were asked to close;
-; 0 none was open.
+; RESULT: asks the first such window to close, as the stop macros do.
+; RESULT: 1 it was asked and handled it; 0 none was open, or no reply.
 !define NetprepCloseControlPanel "!insertmacro _NetprepCallPath CloseControlPanel"
 !define NetprepCloseAnyControlPanel "!insertmacro _NetprepCallPathNull CloseControlPanel"
 ; ${If} ${NetprepControlPanelOpen} TITLE, ${If} ${NetprepAnyControlPanelOpen}:

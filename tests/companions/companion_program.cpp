@@ -58,6 +58,8 @@ void CompanionProgram::Start(const std::string& scratchName, const CompanionOpti
                               " --close-delay " + std::to_string(options.closeDelayMs);
     if (options.decline)
         commandLine += " --decline";
+    if (options.ask)
+        commandLine += " --ask";
     for (const CompanionWindow& window : windows_)
         commandLine += " --window " + Quoted(window.className) + " " + Quoted(window.title);
 
@@ -122,6 +124,22 @@ std::vector<std::string> CompanionProgram::WaitForRecords(size_t count, DWORD ti
 bool CompanionProgram::WaitForExit(DWORD timeoutMs) const
 {
     return process_ != nullptr && WaitForSingleObject(process_, timeoutMs) == WAIT_OBJECT_0;
+}
+
+bool CompanionProgram::StopAnswering(HWND window, DWORD sleepMs, DWORD timeoutMs) const
+{
+    using IsHungAppWindowFunction = BOOL(WINAPI*)(HWND);
+    const auto isHung = reinterpret_cast<IsHungAppWindowFunction>(
+        GetProcAddress(GetModuleHandleA("USER32.DLL"), "IsHungAppWindow"));
+    if (isHung == nullptr || !PostMessageA(window, WM_APP + 1, sleepMs, 0))
+        return false;
+    const DWORD begin = GetTickCount();
+    while (!isHung(window)) {
+        if (GetTickCount() - begin >= timeoutMs)
+            return false;
+        Sleep(50);
+    }
+    return true;
 }
 
 }  // namespace netprep::test

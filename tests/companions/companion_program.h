@@ -19,7 +19,11 @@ struct CompanionOptions {
     LONG reply = 0;          // answer to the running-applications query
     DWORD closeDelayMs = 0;  // time WM_CLOSE takes to handle
     bool decline = false;    // WM_CLOSE is recorded, the window stays
+    bool ask = false;        // a box asks first; the request waits for it
 };
+
+// The caption of the box the stand-in shows when it asks.
+constexpr const char* kCompanionAskCaption = "companion-standin";
 
 class CompanionProgram {
 public:
@@ -39,6 +43,10 @@ public:
     std::vector<std::string> WaitForRecords(size_t count, DWORD timeoutMs) const;
     // True when the program ended by itself (its last window closed).
     bool WaitForExit(DWORD timeoutMs) const;
+    // Makes the program's window thread sleep for `sleepMs`, as a program
+    // that stopped answering, and waits up to `timeoutMs` for the system
+    // to count `window` as hung (IsHungAppWindow). False when it did not.
+    bool StopAnswering(HWND window, DWORD sleepMs, DWORD timeoutMs) const;
 
 private:
     // Separate from the constructor so that gtest's assertions can end it.

@@ -44,6 +44,29 @@ public:
     // GetProcAddress finds no ReplaceFileA, as on Windows NT 4.0.
     bool withoutReplaceFile = false;
 
+    // Private namespaces, which Wine 8 does not run (its
+    // CreateBoundaryDescriptorW answers null), as Windows runs them for an
+    // administrator. The library's look-ups of the namespace functions are
+    // always caught and their calls recorded ("CreateBoundaryDescriptorW
+    // netprep", "AddSIDToBoundaryDescriptor S-1-5-32-544",
+    // "CreatePrivateNamespaceW netprep", "OpenPrivateNamespaceW netprep",
+    // "DeleteBoundaryDescriptor", "ClosePrivateNamespace"); without this
+    // they go on to Wine's own. With it, each step succeeds unless an
+    // answer below says otherwise, and a mutex named under the namespace's
+    // alias is made under PrivateMutexSystemName's name instead.
+    bool privateNamespaces = false;
+    std::function<HANDLE(LPCWSTR, ULONG)> createBoundaryDescriptor;
+    std::function<BOOL(HANDLE*, PSID)> addSidToBoundaryDescriptor;
+    std::function<HANDLE(LPSECURITY_ATTRIBUTES, LPVOID, LPCWSTR)> createPrivateNamespace;
+    std::function<HANDLE(LPVOID, LPCWSTR)> openPrivateNamespace;
+    // Functions GetProcAddress does not find, as on a system before Vista.
+    std::vector<std::string> withoutFunctions;
+    // The entries of the DACL the namespace was last created with, in
+    // order: "allow S-1-5-32-544 10000000" (type, SID, access mask in hex).
+    std::vector<std::string> namespaceDacl;
+    // The name a mutex called `privateName` in the namespace is made under.
+    static std::string PrivateMutexSystemName(const std::string& privateName);
+
     // The system's own functions.
     struct System {
         decltype(&CreateMutexA) createMutex = nullptr;
@@ -54,6 +77,13 @@ public:
         decltype(&GetProcAddress) getProcAddress = nullptr;
         BOOL(WINAPI* replaceFile)(LPCSTR, LPCSTR, LPCSTR, DWORD, LPVOID, LPVOID) = nullptr;
         BOOL(WINAPI* moveFileEx)(LPCSTR, LPCSTR, DWORD) = nullptr;
+        // The namespace functions as GetProcAddress found them.
+        HANDLE(WINAPI* createBoundaryDescriptor)(LPCWSTR, ULONG) = nullptr;
+        BOOL(WINAPI* addSidToBoundaryDescriptor)(HANDLE*, PSID) = nullptr;
+        VOID(WINAPI* deleteBoundaryDescriptor)(HANDLE) = nullptr;
+        HANDLE(WINAPI* createPrivateNamespace)(LPSECURITY_ATTRIBUTES, LPVOID, LPCWSTR) = nullptr;
+        HANDLE(WINAPI* openPrivateNamespace)(LPVOID, LPCWSTR) = nullptr;
+        BOOLEAN(WINAPI* closePrivateNamespace)(HANDLE, ULONG) = nullptr;
     };
     const System& system() const { return system_; }
 

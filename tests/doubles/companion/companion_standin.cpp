@@ -4,7 +4,7 @@
 // ask them to close across processes.
 //
 //   companion-standin [--ready EVENT] [--log FILE] [--reply N] [--close-delay MS]
-//                     [--decline] --window CLASS TITLE [--window CLASS TITLE ...]
+//                     [--decline] [--ask] --window CLASS TITLE [--window CLASS TITLE ...]
 //
 //   --ready EVENT     sets the named event once every window exists
 //   --log FILE        appends "close <n>" for each WM_CLOSE handled and
@@ -15,6 +15,14 @@
 //   --close-delay MS  handles WM_CLOSE this long before recording it, so a
 //                     sent request can be told from a posted one
 //   --decline         records WM_CLOSE but keeps the window open
+//   --ask             asks its user first, as a program with unsaved work
+//                     does: a message box captioned "companion-standin"
+//                     opens on WM_CLOSE and on the query, and the request is
+//                     recorded and answered only once the box is dismissed
+//
+// A posted message 0x8001 (WM_APP + 1) makes the windows' thread sleep for
+// the number of milliseconds in wParam: the program stops answering, and
+// after a few seconds the system counts its windows as hung.
 //
 // The program ends when its last window is destroyed. It is a Unicode
 // program: its arguments and titles may hold any character, whatever the
@@ -29,6 +37,8 @@
 namespace {
 
 constexpr UINT kRunningAppsQuery = 0x0800;
+constexpr UINT kStopAnswering = WM_APP + 1;
+constexpr const wchar_t* kAskCaption = L"companion-standin";
 constexpr int kMaxWindows = 16;
 
 struct Options {
@@ -37,6 +47,7 @@ struct Options {
     LONG reply = 0;
     DWORD closeDelay = 0;
     bool decline = false;
+    bool ask = false;
     int windowCount = 0;
     const wchar_t* classNames[kMaxWindows] = {};
     const wchar_t* titles[kMaxWindows] = {};
@@ -66,14 +77,22 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     const LONG_PTR index = GetWindowLongPtrW(window, GWLP_USERDATA);
     switch (message) {
     case WM_CLOSE:
+        if (g_options.ask)
+            MessageBoxW(window, L"Save changes before closing?", kAskCaption, MB_OKCANCEL);
         Sleep(g_options.closeDelay);
         Record("close", index);
         if (!g_options.decline)
             DestroyWindow(window);
         return 0;
     case kRunningAppsQuery:
+        if (g_options.ask)
+            MessageBoxW(window, L"Applications are running. Tell the caller?", kAskCaption,
+                        MB_OKCANCEL);
         Record("query", index);
         return static_cast<LRESULT>(g_options.reply);
+    case kStopAnswering:
+        Sleep(static_cast<DWORD>(wParam));
+        return 0;
     case WM_DESTROY:
         if (--g_openWindows == 0)
             PostQuitMessage(0);
@@ -98,6 +117,8 @@ bool ParseOptions(int argc, wchar_t** argv)
             g_options.closeDelay = static_cast<DWORD>(wcstoul(argv[++i], nullptr, 0));
         } else if (wcscmp(arg, L"--decline") == 0) {
             g_options.decline = true;
+        } else if (wcscmp(arg, L"--ask") == 0) {
+            g_options.ask = true;
         } else if (wcscmp(arg, L"--window") == 0 && i + 2 < argc &&
                    g_options.windowCount < kMaxWindows) {
             g_options.classNames[g_options.windowCount] = argv[++i];
