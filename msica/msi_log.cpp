@@ -16,13 +16,12 @@ void LogLine(MSIHANDLE install, const char* format, ...)
     FormatTextList(line + cch, sizeof line - cch, format, arguments);
     va_end(arguments);
 
-    const MSIHANDLE record = MsiCreateRecord(1);
-    if (record == 0)
+    UniqueMsiHandle record(MsiCreateRecord(1));
+    if (!record)
         return;
-    MsiRecordSetStringA(record, 0, "[1]");
-    MsiRecordSetStringA(record, 1, line);
-    MsiProcessMessage(install, INSTALLMESSAGE_INFO, record);
-    MsiCloseHandle(record);
+    MsiRecordSetStringA(record.get(), 0, "[1]");
+    MsiRecordSetStringA(record.get(), 1, line);
+    MsiProcessMessage(install, INSTALLMESSAGE_INFO, record.get());
 }
 
 void LogCall(MSIHANDLE install, const char* action, const char* call, int result, DWORD code)
@@ -54,17 +53,16 @@ void LogCallW(MSIHANDLE install, const char* action, const char* exportName,
                static_cast<unsigned long>(code), reason);
     // The arguments are fields of their own, set in Unicode; the template
     // joins them to the rest of the line.
-    const MSIHANDLE record = MsiCreateRecord(5);
-    if (record == 0)
+    UniqueMsiHandle record(MsiCreateRecord(5));
+    if (!record)
         return;
-    MsiRecordSetStringA(record, 0, "[1][2][3][4][5]");
-    MsiRecordSetStringA(record, 1, opening);
-    MsiRecordSetStringW(record, 2, first != nullptr ? first : L"");
-    MsiRecordSetStringA(record, 3, "\", \"");
-    MsiRecordSetStringW(record, 4, second != nullptr ? second : L"");
-    MsiRecordSetStringA(record, 5, closing);
-    MsiProcessMessage(install, INSTALLMESSAGE_INFO, record);
-    MsiCloseHandle(record);
+    MsiRecordSetStringA(record.get(), 0, "[1][2][3][4][5]");
+    MsiRecordSetStringA(record.get(), 1, opening);
+    MsiRecordSetStringW(record.get(), 2, first != nullptr ? first : L"");
+    MsiRecordSetStringA(record.get(), 3, "\", \"");
+    MsiRecordSetStringW(record.get(), 4, second != nullptr ? second : L"");
+    MsiRecordSetStringA(record.get(), 5, closing);
+    MsiProcessMessage(install, INSTALLMESSAGE_INFO, record.get());
 }
 
 bool ReadPropertyW(MSIHANDLE install, const wchar_t* name, wchar_t* value, DWORD cchValue)
