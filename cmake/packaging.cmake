@@ -84,7 +84,8 @@ install(FILES kit/nsis/netprep.nsh kit/nsis/example.nsi kit/nsis/skeleton.nsi ki
         DESTINATION installers/nsis)
 install(FILES kit/inno/netprep.iss kit/inno/example.iss kit/inno/skeleton.iss kit/inno/version.txt
         DESTINATION installers/inno)
-install(FILES kit/msi/netprep.wxi kit/msi/example.wxs DESTINATION installers/msi)
+install(FILES kit/msi/netprep.wxi kit/msi/example.wxs kit/msi/version.txt kit/msi/fix-action-types.sh
+        DESTINATION installers/msi)
 install(FILES kit/INSTALLERS.md LICENSE DESTINATION .)
 
 set(CPACK_GENERATOR ZIP)

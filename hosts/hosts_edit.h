@@ -29,4 +29,18 @@ DWORD RemoveLoopbackLines(const char* name, DWORD lockTimeoutMs, bool* dropped);
 // loopback lines that mention `name`, in one rewrite.
 DWORD InsertLoopbackLine(const char* name, DWORD lockTimeoutMs);
 
+// The paths every edit works with: the hosts file, the temporary file its
+// rewrite is written to, and the aside name the former file takes while
+// the rewrite takes its place. All three in the hosts file's folder.
+constexpr unsigned kHostsPathSize = 300;
+struct HostsPaths {
+    char hosts[kHostsPathSize];
+    char temp[kHostsPathSize];
+    char aside[kHostsPathSize];
+};
+
+// Forms the paths from the Windows directory. ERROR_SUCCESS, or the code
+// that says why they cannot be formed.
+DWORD FormHostsPaths(HostsPaths* paths);
+
 }  // namespace netprep

@@ -29,7 +29,7 @@ namespace {
 
 // GetWindowsDirectoryA fills this; a Windows directory within the system's
 // path limit plus the longest suffix (34 characters) fits.
-constexpr UINT kPathBufferSize = 300;
+constexpr UINT kPathBufferSize = kHostsPathSize;
 constexpr const char* kHostsSuffix95 = "\\HOSTS";
 constexpr const char* kTempSuffix95 = "\\HOSTSTMP.TMP";
 constexpr const char* kHostsSuffixNt = "\\SYSTEM32\\DRIVERS\\ETC\\HOSTS";
@@ -54,12 +54,6 @@ constexpr const char* kInsertedLineFormat = "127.0.0.1\t%s\n";
 constexpr const char* kTcpipKeyPath = "SYSTEM\\CurrentControlSet\\Services\\VxD\\MSTCP";
 constexpr const char* kDomainValueName = "Domain";
 
-struct HostsPaths {
-    char hosts[kPathBufferSize];
-    char temp[kPathBufferSize];
-    char aside[kPathBufferSize];
-};
-
 // A name (given or formed) too long for a hosts line.
 constexpr DWORD kNameTooLongError = ERROR_BUFFER_OVERFLOW;
 // A name that cannot be a host name (IsAcceptableHostName).
@@ -79,6 +73,8 @@ bool JoinPath(char* joined, const char* folder, const char* suffix)
     return FormatText(joined, kPathBufferSize, "%s%s", folder, suffix) < kPathBufferSize;
 }
 
+}  // namespace
+
 DWORD FormHostsPaths(HostsPaths* paths)
 {
     char windowsDirectory[kPathBufferSize];
@@ -94,6 +90,8 @@ DWORD FormHostsPaths(HostsPaths* paths)
                ? ERROR_SUCCESS
                : ERROR_FILENAME_EXCED_RANGE;
 }
+
+namespace {
 
 // A name is written into the hosts file as the rest of a line, so it must
 // be text that stays on that line and names something. Refused: a control

@@ -42,10 +42,10 @@ RegistryErrorCode WritePhoneBookRecord(const IspAccount& account, const char* sc
         const char* name;
         const char* data;
     } values[] = {
-        {"Name", account.entryName},
-        {"DomainName", account.domain},
-        {"NetUserName", account.userName},
-        {"NetPassword", scrambledPassword},
+        {kPhoneBookRecordValues[0], account.entryName},
+        {kPhoneBookRecordValues[1], account.domain},
+        {kPhoneBookRecordValues[2], account.userName},
+        {kPhoneBookRecordValues[kPasswordValueIndex], scrambledPassword},
     };
     for (const auto& value : values) {
         const LONG result = WriteStringValue(key.get(), value.name, value.data);
@@ -105,16 +105,11 @@ int ConfigureAccount(HWND window, ExportCall& call)
     StoreOwnerWindow(window);
 
     IspAccount& account = g_account;
-    // The file's entry name keeps the read limit of the other fields.
-    ReadUnattendedValue("PhoneBookEntry", account.entryName);
-    if (account.entryName[0] != '\0') {
-        // Unattended: taken as written, whether or not the entry exists.
-        ReadUnattendedValue("Username", account.userName);
-        ReadUnattendedValue("Password", account.password);
-        account.domain[0] = '\0';
-    } else if (IsUnattended()) {
+    // An entry the file names is taken as written, whether or not it exists.
+    ReadUnattendedAccount(&account);
+    if (account.entryName[0] == '\0' && IsUnattended())
         return call.Return(0, kNoEntryForUnattendedSetup);
-    } else {
+    if (account.entryName[0] == '\0') {
         const INT_PTR result = DialogBoxParamA(ModuleHandle(), MAKEINTRESOURCEA(IDD_ISP_PROPERTIES),
                                                window, ISPDialogProc, 0);
         const DWORD dialogError = GetLastError();
@@ -143,6 +138,17 @@ int ConfigureAccount(HWND window, ExportCall& call)
 }  // namespace
 
 IspAccount& CurrentAccount() { return g_account; }
+
+void ReadUnattendedAccount(IspAccount* account)
+{
+    // The file's entry name keeps the read limit of the other fields.
+    ReadUnattendedValue("PhoneBookEntry", account->entryName);
+    if (account->entryName[0] == '\0')
+        return;
+    ReadUnattendedValue("Username", account->userName);
+    ReadUnattendedValue("Password", account->password);
+    account->domain[0] = '\0';
+}
 
 DWORD StorePhoneBookRecord(const IspAccount& account, const char* scrambledPassword)
 {

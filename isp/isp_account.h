@@ -22,6 +22,18 @@ constexpr size_t kScrambledPasswordSize = kAccountFieldSize;
 
 constexpr const char* kPhoneBookRecordPath =
     "SOFTWARE\\Quillmere\\Internet Netmeld\\PhoneBookEntries\\0000";
+// The keys a store creates where they are missing, outermost first; the
+// last is the record's own. An installer's rollback removes those it made.
+constexpr const char* kPhoneBookRecordKeys[] = {
+    "SOFTWARE\\Quillmere",
+    "SOFTWARE\\Quillmere\\Internet Netmeld",
+    "SOFTWARE\\Quillmere\\Internet Netmeld\\PhoneBookEntries",
+    kPhoneBookRecordPath,
+};
+// The record's values, in the order the store writes them: the entry, the
+// domain, the user name and the stored form of the password.
+constexpr const char* kPhoneBookRecordValues[] = {"Name", "DomainName", "NetUserName", "NetPassword"};
+constexpr size_t kPasswordValueIndex = 3;
 
 // Looked up by the platform in the Windows directory.
 constexpr const char* kUnattendedFileName = "NmSetup.ini";
@@ -39,6 +51,11 @@ struct IspAccount {
     char domain[kAccountFieldSize];
 };
 IspAccount& CurrentAccount();
+
+// Reads the account NmSetup.ini names, as ConfigureISP's unattended path
+// takes it: the entry, user name and password, each cut at the read limit,
+// and no domain. The entry is empty when the file names none.
+void ReadUnattendedAccount(IspAccount* account);
 
 // The ISP properties dialog (template 101). Ends with 1 once the fields
 // hold a confirmed account, with 0 when the user cancels.

@@ -1,34 +1,30 @@
 // The ISP account record as an installer transaction, never with a dialog.
-// The immediate action reads the account from properties, turns the
-// password into its stored form at once (so no later data holds it in
-// plain) and reads the record as it is now; the deferred action stores the
-// account; the rollback action puts the former record back, value by value,
-// or removes the keys the store created.
+// The immediate action reads the account from properties (or, with none
+// set, from the entry NmSetup.ini names, as ConfigureISP's unattended path
+// does), turns the password into its stored form at once (so no later data
+// holds it in plain) and reads the record as it is now; the deferred action
+// stores the account; the rollback action puts the former record back,
+// value by value, or removes the keys the store created.
 #include "include/netprep.h"
 #include "frame/bytes.h"
+#include "frame/handles.h"
 #include "isp/isp_account.h"
 #include "isp/password_scrambler.h"
 #include "msica/msi_log.h"
+#include "msica/package_check.h"
 
 namespace netprep {
 
 namespace {
 
+constexpr const char* kScheduleAction = "NetprepIspSchedule";
 constexpr const char* kStoreAction = "NetprepIspStore";
 constexpr const char* kRollbackAction = "NetprepIspRollback";
 constexpr const char* kFailureProperty = "NETPREP_ISP_FAILURE";
+constexpr const char* kPasswordProperty = "NETPREP_ISP_PASSWORD";
 
-// The record's key and the keys above it that a store creates, outermost
-// first.
-constexpr const char* kRecordKeys[] = {
-    "SOFTWARE\\Quillmere",
-    "SOFTWARE\\Quillmere\\Internet Netmeld",
-    "SOFTWARE\\Quillmere\\Internet Netmeld\\PhoneBookEntries",
-    kPhoneBookRecordPath,
-};
-constexpr DWORD kKeyCount = sizeof kRecordKeys / sizeof kRecordKeys[0];
-constexpr const char* kRecordValues[] = {"Name", "DomainName", "NetUserName", "NetPassword"};
-constexpr DWORD kValueCount = sizeof kRecordValues / sizeof kRecordValues[0];
+constexpr DWORD kKeyCount = sizeof kPhoneBookRecordKeys / sizeof kPhoneBookRecordKeys[0];
+constexpr DWORD kValueCount = sizeof kPhoneBookRecordValues / sizeof kPhoneBookRecordValues[0];
 
 constexpr DWORD kModeSize = 16;
 // A value of the former record kept for the rollback: "-" when absent,
@@ -36,6 +32,8 @@ constexpr DWORD kModeSize = 16;
 constexpr DWORD kKeptValueSize = kEntryNameSize + 2;
 constexpr DWORD kStoreDataSize = kModeSize + kEntryNameSize + 3 * kAccountFieldSize + 8;
 constexpr DWORD kRollbackDataSize = kModeSize + 4 + kValueCount * (kKeptValueSize + 1);
+static_assert(kStoreDataSize <= kActionDataSize && kRollbackDataSize <= kActionDataSize,
+              "the data must fit what the actions read");
 
 struct Account {
     char mode[kModeSize];
@@ -43,18 +41,33 @@ struct Account {
     char scrambled[kScrambledPasswordSize];
 };
 
-// How many of kRecordKeys exist, outermost first.
+// How many of the record's keys exist, outermost first.
 DWORD ExistingKeyDepth()
 {
     DWORD depth = 0;
     for (; depth < kKeyCount; ++depth) {
-        HKEY key = nullptr;
-        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kRecordKeys[depth], 0, KEY_QUERY_VALUE, &key) !=
+        UniqueKey key;
+        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kPhoneBookRecordKeys[depth], 0, KEY_QUERY_VALUE, key.put()) !=
             ERROR_SUCCESS)
             break;
-        RegCloseKey(key);
     }
     return depth;
+}
+
+// Reads one string value of the record. ERROR_SUCCESS with its text, or
+// the registry's code; ERROR_INVALID_DATA for a value that is not a whole
+// string of a field's size.
+LONG ReadRecordValue(HKEY key, const char* name, char* value, DWORD cbValue)
+{
+    DWORD type = 0;
+    DWORD cb = cbValue - 1;
+    const LONG read = RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(value), &cb);
+    if (read != ERROR_SUCCESS)
+        return read;
+    if (type != REG_SZ || cb == 0 || value[cb - 1] != '\0')
+        return ERROR_INVALID_DATA;
+    value[cb] = '\0';
+    return ERROR_SUCCESS;
 }
 
 // Appends the former record to `data`: the key depth, then each value.
@@ -63,43 +76,49 @@ DWORD ExistingKeyDepth()
 bool KeepFormerRecord(MSIHANDLE install, char* data, size_t cbData)
 {
     const DWORD depth = ExistingKeyDepth();
-    char field[kKeptValueSize + 8];
+    char field[16];
     FormatText(field, sizeof field, "\t%lu", static_cast<unsigned long>(depth));
     if (!AppendString(data, cbData, field))
         return false;
-    HKEY key = nullptr;
+    UniqueKey key;
     if (depth == kKeyCount &&
-        RegOpenKeyExA(HKEY_LOCAL_MACHINE, kPhoneBookRecordPath, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+        RegOpenKeyExA(HKEY_LOCAL_MACHINE, kPhoneBookRecordPath, 0, KEY_QUERY_VALUE, key.put()) != ERROR_SUCCESS)
         return false;
-    bool kept = true;
-    for (DWORD i = 0; i < kValueCount && kept; ++i) {
+    for (DWORD i = 0; i < kValueCount; ++i) {
         char value[kKeptValueSize];
-        DWORD type = 0;
-        DWORD cb = sizeof value - 1;
-        const LONG read = key == nullptr ? ERROR_FILE_NOT_FOUND
-                                         : RegQueryValueExA(key, kRecordValues[i], nullptr, &type,
-                                                            reinterpret_cast<BYTE*>(value), &cb);
+        const LONG read = key ? ReadRecordValue(key.get(), kPhoneBookRecordValues[i], value, sizeof value)
+                              : ERROR_FILE_NOT_FOUND;
         if (read == ERROR_FILE_NOT_FOUND) {
-            kept = AppendString(data, cbData, "\t-");
+            if (!AppendString(data, cbData, "\t-"))
+                return false;
             continue;
         }
-        if (read != ERROR_SUCCESS || type != REG_SZ || cb == 0 || value[cb - 1] != '\0') {
-            LogLine(install, "NetprepIspSchedule: the former value %s cannot be kept for a rollback"
-                    " (code %ld, type %lu)", kRecordValues[i], static_cast<long>(read),
-                    static_cast<unsigned long>(type));
-            kept = false;
-            break;
+        if (read != ERROR_SUCCESS || !IsFieldText(value)) {
+            LogLine(install, "%s: the former value %s cannot be kept for a rollback (code %ld)", kScheduleAction,
+                    kPhoneBookRecordValues[i], static_cast<long>(read != ERROR_SUCCESS ? read : ERROR_INVALID_DATA));
+            return false;
         }
-        value[cb] = '\0';
-        kept = IsFieldText(value) && AppendString(data, cbData, "\t=") &&
-               AppendString(data, cbData, value);
+        const bool kept = AppendString(data, cbData, "\t=") && AppendString(data, cbData, value);
+        SecureZeroMemory(value, sizeof value);
+        if (!kept)
+            return false;
     }
-    if (key != nullptr)
-        RegCloseKey(key);
-    return kept;
+    return true;
 }
 
-bool ReadAccount(MSIHANDLE install, Account* account)
+// The stored form of the password the record holds now: what a repair
+// without a password keeps.
+bool ReadStoredPassword(char* scrambled, DWORD cbScrambled)
+{
+    UniqueKey key;
+    return RegOpenKeyExA(HKEY_LOCAL_MACHINE, kPhoneBookRecordPath, 0, KEY_QUERY_VALUE, key.put()) ==
+               ERROR_SUCCESS &&
+           ReadRecordValue(key.get(), kPhoneBookRecordValues[kPasswordValueIndex], scrambled, cbScrambled) ==
+               ERROR_SUCCESS;
+}
+
+// 1: an account to store; 0: none is asked for; -1: refused (logged).
+int ReadAccount(MSIHANDLE install, Account* account)
 {
     char password[kAccountFieldSize];
     IspAccount& fields = account->fields;
@@ -107,24 +126,55 @@ bool ReadAccount(MSIHANDLE install, Account* account)
         ReadProperty(install, "NETPREP_ISP_ENTRY", fields.entryName, sizeof fields.entryName) &&
         ReadProperty(install, "NETPREP_ISP_USER", fields.userName, kAccountFieldReadLimit) &&
         ReadProperty(install, "NETPREP_ISP_DOMAIN", fields.domain, kAccountFieldReadLimit) &&
-        ReadProperty(install, "NETPREP_ISP_PASSWORD", password, kAccountFieldReadLimit);
+        ReadProperty(install, kPasswordProperty, password, kAccountFieldReadLimit);
+    // Needed no more, whatever follows: an installer that writes every
+    // property to its log at the end, hidden or not, then finds it empty.
+    MsiSetPropertyA(install, kPasswordProperty, "");
     if (!read || !IsFieldText(fields.entryName) || !IsFieldText(fields.userName) ||
         !IsFieldText(fields.domain)) {
-        LogLine(install, "NetprepIspSchedule: an account property is too long (entry %lu, user,"
-                " domain and password %d characters at most) or holds a control character",
+        SecureZeroMemory(password, sizeof password);
+        LogLine(install, "%s: an account property is too long (entry %lu, user, domain and password %d"
+                " characters at most) or holds a tab or a control character", kScheduleAction,
                 static_cast<unsigned long>(kEntryNameSize - 1), kAccountFieldReadLimit - 1);
-        return false;
+        return -1;
+    }
+    const bool noProperties = fields.entryName[0] == '\0' && fields.userName[0] == '\0' &&
+                              fields.domain[0] == '\0' && password[0] == '\0';
+    if (noProperties) {
+        ReadUnattendedAccount(&fields);
+        if (!CopyString(password, sizeof password, fields.password))
+            password[0] = '\0';
+        SecureZeroMemory(fields.password, sizeof fields.password);
+        if (fields.entryName[0] == '\0') {
+            LogLine(install, "%s: NETPREP_ISP_ENTRY is empty and NmSetup.ini names no entry; no account is"
+                    " recorded", kScheduleAction);
+            return 0;
+        }
+        LogLine(install, "%s: no account properties; the entry NmSetup.ini names is taken", kScheduleAction);
+        if (!IsFieldText(fields.entryName) || !IsFieldText(fields.userName)) {
+            SecureZeroMemory(password, sizeof password);
+            LogLine(install, "%s: NmSetup.ini's entry or user holds a control character", kScheduleAction);
+            return -1;
+        }
+    } else if (fields.entryName[0] == '\0') {
+        SecureZeroMemory(password, sizeof password);
+        LogLine(install, "%s: NETPREP_ISP_ENTRY is empty; no account is recorded", kScheduleAction);
+        return 0;
+    }
+    char installed[8];
+    if (password[0] == '\0' && ReadProperty(install, "Installed", installed, sizeof installed) &&
+        installed[0] != '\0' && ReadStoredPassword(account->scrambled, sizeof account->scrambled)) {
+        LogLine(install, "%s: no password given to an installed product; the stored one is kept",
+                kScheduleAction);
+        return 1;
     }
     const bool scrambled = ScramblePassword(password, account->scrambled) == 0;
     SecureZeroMemory(password, sizeof password);
-    // Needed no more: an installer that writes every property to its log
-    // at the end, hidden or not, then finds it empty.
-    MsiSetPropertyA(install, "NETPREP_ISP_PASSWORD", "");
     if (!scrambled) {
-        LogCall(install, "NetprepIspSchedule", "NETPREP_ISP_PASSWORD", 0, ERROR_INVALID_PASSWORD);
-        return false;
+        LogCall(install, kScheduleAction, kPasswordProperty, 0, ERROR_INVALID_PASSWORD);
+        return -1;
     }
-    return true;
+    return 1;
 }
 
 }  // namespace
@@ -133,28 +183,30 @@ bool ReadAccount(MSIHANDLE install, Account* account)
 
 using namespace netprep;
 
-// Immediate: NETPREP_ISP_ENTRY (none: no account is recorded),
-// NETPREP_ISP_USER, NETPREP_ISP_DOMAIN, NETPREP_ISP_PASSWORD (hidden).
+// Immediate: NETPREP_ISP_ENTRY (none, and no other account property: the
+// entry NmSetup.ini names, if any), NETPREP_ISP_USER, NETPREP_ISP_DOMAIN,
+// NETPREP_ISP_PASSWORD (hidden; emptied whatever happens).
 extern "C" UINT __stdcall NetprepIspSchedule(MSIHANDLE install)
 {
     SetUnattendedMode(1);
-    static const char kAction[] = "NetprepIspSchedule";
     Account account;
     FillBytes(&account, 0, sizeof account);
-    if (!ReadProperty(install, kFailureProperty, account.mode, sizeof account.mode))
-        account.mode[0] = '\0';
-    if (!ReadAccount(install, &account)) {
-        // The failure mode outlives the account: NETPREP_ISP_FAILURE=ignore
-        // must still hold for a refused account.
-        char mode[sizeof account.mode];
-        if (!CopyString(mode, sizeof mode, account.mode))
-            mode[0] = '\0';
-        SecureZeroMemory(&account, sizeof account);
-        return StepResult(false, mode);
+    if (!PackageActionsAsDeclared(install, kScheduleAction)) {
+        MsiSetPropertyA(install, kPasswordProperty, "");
+        return ERROR_INSTALL_FAILURE;
     }
-    if (account.fields.entryName[0] == '\0') {
-        LogLine(install, "%s: NETPREP_ISP_ENTRY is empty; no account is recorded", kAction);
-        return ERROR_SUCCESS;
+    if (!ReadProperty(install, kFailureProperty, account.mode, sizeof account.mode) ||
+        !IsFieldText(account.mode)) {
+        MsiSetPropertyA(install, kPasswordProperty, "");
+        LogLine(install, "%s: %s is over %lu characters or holds a tab or a control character; no account"
+                " recorded", kScheduleAction, kFailureProperty, static_cast<unsigned long>(kModeSize - 1));
+        return ERROR_INSTALL_FAILURE;
+    }
+    const int read = ReadAccount(install, &account);
+    if (read <= 0) {
+        SecureZeroMemory(&account.fields, sizeof account.fields);
+        SecureZeroMemory(account.scrambled, sizeof account.scrambled);
+        return StepResult(read == 0, account.mode);
     }
     char data[kStoreDataSize];
     FormatText(data, sizeof data, "%s\t%s\t%s\t%s\t%s", account.mode, account.fields.entryName,
@@ -163,7 +215,8 @@ extern "C" UINT __stdcall NetprepIspSchedule(MSIHANDLE install)
     FormatText(former, sizeof former, "%s", account.mode);
     bool scheduled = KeepFormerRecord(install, former, sizeof former);
     if (!scheduled)
-        LogLine(install, "%s: the former record cannot be kept for a rollback; no account recorded", kAction);
+        LogLine(install, "%s: the former record cannot be kept for a rollback; no account recorded",
+                kScheduleAction);
     else
         scheduled = MsiSetPropertyA(install, kRollbackAction, former) == ERROR_SUCCESS &&
                     MsiSetPropertyA(install, kStoreAction, data) == ERROR_SUCCESS;
@@ -171,7 +224,7 @@ extern "C" UINT __stdcall NetprepIspSchedule(MSIHANDLE install)
     SecureZeroMemory(former, sizeof former);
     if (scheduled)
         LogLine(install, "%s: the account of entry \"%s\", user \"%s\" scheduled (failure: %s)",
-                kAction, account.fields.entryName, account.fields.userName, account.mode);
+                kScheduleAction, account.fields.entryName, account.fields.userName, account.mode);
     const UINT result = StepResult(scheduled, account.mode);
     SecureZeroMemory(&account, sizeof account);
     return result;
@@ -184,6 +237,7 @@ extern "C" UINT __stdcall NetprepIspForget(MSIHANDLE install)
 {
     MsiSetPropertyA(install, kStoreAction, "");
     MsiSetPropertyA(install, kRollbackAction, "");
+    MsiSetPropertyA(install, kPasswordProperty, "");
     return ERROR_SUCCESS;
 }
 
@@ -191,23 +245,21 @@ extern "C" UINT __stdcall NetprepIspForget(MSIHANDLE install)
 extern "C" UINT __stdcall NetprepIspStore(MSIHANDLE install)
 {
     SetUnattendedMode(1);
-    char data[kStoreDataSize];
     Account account;
     FillBytes(&account, 0, sizeof account);
-    const char* cursor = data;
-    if (!ReadActionData(install, kStoreAction, data, sizeof data))
-        return ERROR_SUCCESS;
-    const bool parsed = NextField(&cursor, account.mode, sizeof account.mode) &&
-                        NextField(&cursor, account.fields.entryName, sizeof account.fields.entryName) &&
-                        NextField(&cursor, account.fields.domain, sizeof account.fields.domain) &&
-                        NextField(&cursor, account.fields.userName, sizeof account.fields.userName) &&
-                        NextField(&cursor, account.scrambled, sizeof account.scrambled) &&
-                        account.fields.entryName[0] != '\0';
-    SecureZeroMemory(data, sizeof data);
-    if (!parsed) {
-        LogLine(install, "%s: its data is malformed; nothing done", kStoreAction);
+    const FieldSlot slots[] = {
+        {account.mode, sizeof account.mode},
+        {account.fields.entryName, sizeof account.fields.entryName},
+        {account.fields.domain, sizeof account.fields.domain},
+        {account.fields.userName, sizeof account.fields.userName},
+        {account.scrambled, sizeof account.scrambled},
+    };
+    const ActionData read = ReadActionFields(install, kStoreAction, slots, sizeof slots / sizeof slots[0]);
+    if (read != ActionData::kRead || account.fields.entryName[0] == '\0') {
+        if (read == ActionData::kRead)
+            LogLine(install, "%s: its data names no entry; nothing done", kStoreAction);
         SecureZeroMemory(&account, sizeof account);
-        return ERROR_INSTALL_FAILURE;
+        return read == ActionData::kNone ? ERROR_SUCCESS : ERROR_INSTALL_FAILURE;
     }
     const DWORD code = StorePhoneBookRecord(account.fields, account.scrambled);
     char call[kEntryNameSize + kAccountFieldSize + 64];
@@ -223,15 +275,21 @@ extern "C" UINT __stdcall NetprepIspStore(MSIHANDLE install)
 extern "C" UINT __stdcall NetprepIspRollback(MSIHANDLE install)
 {
     SetUnattendedMode(1);
-    char data[kRollbackDataSize];
     char mode[kModeSize];
     char depthText[4];
-    const char* cursor = data;
-    if (!ReadActionData(install, kRollbackAction, data, sizeof data))
+    char values[kValueCount][kKeptValueSize];
+    const FieldSlot slots[] = {
+        {mode, sizeof mode},           {depthText, sizeof depthText},
+        {values[0], sizeof values[0]}, {values[1], sizeof values[1]},
+        {values[2], sizeof values[2]}, {values[3], sizeof values[3]},
+    };
+    static_assert(sizeof slots / sizeof slots[0] == 2 + kValueCount, "a slot for each value");
+    const ActionData read = ReadActionFields(install, kRollbackAction, slots, sizeof slots / sizeof slots[0]);
+    if (read != ActionData::kRead)
         return ERROR_SUCCESS;
-    if (!NextField(&cursor, mode, sizeof mode) || !NextField(&cursor, depthText, sizeof depthText) ||
-        depthText[0] < '0' || depthText[0] > static_cast<char>('0' + kKeyCount)) {
+    if (depthText[0] < '0' || depthText[0] > static_cast<char>('0' + kKeyCount) || depthText[1] != '\0') {
         LogLine(install, "%s: its data is malformed; nothing restored", kRollbackAction);
+        SecureZeroMemory(values, sizeof values);
         return ERROR_SUCCESS;
     }
     const DWORD depth = static_cast<DWORD>(depthText[0] - '0');
@@ -239,35 +297,32 @@ extern "C" UINT __stdcall NetprepIspRollback(MSIHANDLE install)
     if (depth < kKeyCount) {
         // The store created these keys: remove them, innermost first.
         for (DWORD i = kKeyCount; i > depth && code == ERROR_SUCCESS; --i) {
-            code = RegDeleteKeyA(HKEY_LOCAL_MACHINE, kRecordKeys[i - 1]);
+            code = RegDeleteKeyA(HKEY_LOCAL_MACHINE, kPhoneBookRecordKeys[i - 1]);
             if (code == ERROR_FILE_NOT_FOUND)
                 code = ERROR_SUCCESS;
         }
         LogCall(install, kRollbackAction, "the keys the store created removed", code == ERROR_SUCCESS,
                 static_cast<DWORD>(code));
     } else {
-        HKEY key = nullptr;
-        code = RegOpenKeyExA(HKEY_LOCAL_MACHINE, kPhoneBookRecordPath, 0, KEY_SET_VALUE, &key);
+        UniqueKey key;
+        code = RegOpenKeyExA(HKEY_LOCAL_MACHINE, kPhoneBookRecordPath, 0, KEY_SET_VALUE, key.put());
         for (DWORD i = 0; i < kValueCount && code == ERROR_SUCCESS; ++i) {
-            char value[kKeptValueSize];
-            if (!NextField(&cursor, value, sizeof value)) {
-                code = ERROR_INVALID_DATA;
-            } else if (value[0] == '=') {
-                code = RegSetValueExA(key, kRecordValues[i], 0, REG_SZ,
+            const char* value = values[i];
+            if (value[0] == '=') {
+                code = RegSetValueExA(key.get(), kPhoneBookRecordValues[i], 0, REG_SZ,
                                       reinterpret_cast<const BYTE*>(value + 1),
                                       static_cast<DWORD>(StringLength(value + 1) + 1));
-            } else {
-                code = RegDeleteValueA(key, kRecordValues[i]);
+            } else if (value[0] == '-' && value[1] == '\0') {
+                code = RegDeleteValueA(key.get(), kPhoneBookRecordValues[i]);
                 if (code == ERROR_FILE_NOT_FOUND)
                     code = ERROR_SUCCESS;
+            } else {
+                code = ERROR_INVALID_DATA;
             }
-            SecureZeroMemory(value, sizeof value);
         }
-        if (key != nullptr)
-            RegCloseKey(key);
         LogCall(install, kRollbackAction, "the former record restored", code == ERROR_SUCCESS,
                 static_cast<DWORD>(code));
     }
-    SecureZeroMemory(data, sizeof data);
+    SecureZeroMemory(values, sizeof values);
     return ERROR_SUCCESS;
 }

@@ -16,13 +16,12 @@ void LogLine(MSIHANDLE install, const char* format, ...)
     FormatTextList(line + cch, sizeof line - cch, format, arguments);
     va_end(arguments);
 
-    const MSIHANDLE record = MsiCreateRecord(1);
-    if (record == 0)
+    UniqueMsiHandle record(MsiCreateRecord(1));
+    if (!record)
         return;
-    MsiRecordSetStringA(record, 0, "[1]");
-    MsiRecordSetStringA(record, 1, line);
-    MsiProcessMessage(install, INSTALLMESSAGE_INFO, record);
-    MsiCloseHandle(record);
+    MsiRecordSetStringA(record.get(), 0, "[1]");
+    MsiRecordSetStringA(record.get(), 1, line);
+    MsiProcessMessage(install, INSTALLMESSAGE_INFO, record.get());
 }
 
 void LogCall(MSIHANDLE install, const char* action, const char* call, int result, DWORD code)
@@ -30,6 +29,15 @@ void LogCall(MSIHANDLE install, const char* action, const char* call, int result
     char reason[256];
     DescribeErrorCode(code, reason, sizeof reason);
     LogLine(install, "%s: %s = %d, code %lu (%s)", action, call, result,
+            static_cast<unsigned long>(code), reason);
+}
+
+void LogCallWith(MSIHANDLE install, const char* action, const char* exportName, const char* argument,
+                 int result, DWORD code)
+{
+    char reason[256];
+    DescribeErrorCode(code, reason, sizeof reason);
+    LogLine(install, "%s: %s(\"%s\") = %d, code %lu (%s)", action, exportName, argument, result,
             static_cast<unsigned long>(code), reason);
 }
 
@@ -45,17 +53,16 @@ void LogCallW(MSIHANDLE install, const char* action, const char* exportName,
                static_cast<unsigned long>(code), reason);
     // The arguments are fields of their own, set in Unicode; the template
     // joins them to the rest of the line.
-    const MSIHANDLE record = MsiCreateRecord(5);
-    if (record == 0)
+    UniqueMsiHandle record(MsiCreateRecord(5));
+    if (!record)
         return;
-    MsiRecordSetStringA(record, 0, "[1][2][3][4][5]");
-    MsiRecordSetStringA(record, 1, opening);
-    MsiRecordSetStringW(record, 2, first != nullptr ? first : L"");
-    MsiRecordSetStringA(record, 3, "\", \"");
-    MsiRecordSetStringW(record, 4, second != nullptr ? second : L"");
-    MsiRecordSetStringA(record, 5, closing);
-    MsiProcessMessage(install, INSTALLMESSAGE_INFO, record);
-    MsiCloseHandle(record);
+    MsiRecordSetStringA(record.get(), 0, "[1][2][3][4][5]");
+    MsiRecordSetStringA(record.get(), 1, opening);
+    MsiRecordSetStringW(record.get(), 2, first != nullptr ? first : L"");
+    MsiRecordSetStringA(record.get(), 3, "\", \"");
+    MsiRecordSetStringW(record.get(), 4, second != nullptr ? second : L"");
+    MsiRecordSetStringA(record.get(), 5, closing);
+    MsiProcessMessage(install, INSTALLMESSAGE_INFO, record.get());
 }
 
 bool ReadPropertyW(MSIHANDLE install, const wchar_t* name, wchar_t* value, DWORD cchValue)
@@ -78,39 +85,39 @@ bool ReadProperty(MSIHANDLE install, const char* name, char* value, DWORD cbValu
     return false;
 }
 
-bool ReadActionData(MSIHANDLE install, const char* action, char* data, DWORD cbData)
+ActionData ReadActionFields(MSIHANDLE install, const char* action, const FieldSlot* slots,
+                            size_t count)
 {
-    if (ReadProperty(install, "CustomActionData", data, cbData) && data[0] != '\0')
-        return true;
-    LogLine(install, "%s: nothing was scheduled; nothing done", action);
-    return false;
-}
-
-bool IsFieldText(const char* text)
-{
-    for (const unsigned char* c = reinterpret_cast<const unsigned char*>(text); *c != 0; ++c) {
-        if (*c < 0x20)
-            return false;
+    char data[kActionDataSize];
+    DWORD cch = sizeof data;
+    const UINT read = MsiGetPropertyA(install, "CustomActionData", data, &cch);
+    if (read == ERROR_SUCCESS && data[0] == '\0') {
+        LogLine(install, "%s: nothing was scheduled; nothing done", action);
+        return ActionData::kNone;
     }
-    return true;
-}
-
-bool NextField(const char** cursor, char* field, size_t cbField)
-{
-    const char* start = *cursor;
-    const char* end = start;
-    while (*end != '\0' && *end != kFieldSeparator)
-        ++end;
-    const size_t cch = static_cast<size_t>(end - start);
-    *cursor = *end == '\0' ? end : end + 1;
-    if (cch >= cbField) {
-        if (cbField > 0)
-            field[0] = '\0';
-        return false;
+    if (read != ERROR_SUCCESS) {
+        LogLine(install, "%s: its data cannot be read (%lu characters, code %u); nothing done", action,
+                static_cast<unsigned long>(cch), read);
+        return ActionData::kMalformed;
     }
-    CopyBytes(field, start, cch);
-    field[cch] = '\0';
-    return true;
+    switch (SplitFields(data, slots, count)) {
+    case FieldsRead::kRead:
+        SecureZeroMemory(data, sizeof data);
+        return ActionData::kRead;
+    case FieldsRead::kTooFew:
+        LogLine(install, "%s: its data ends before its %lu fields; nothing done", action,
+                static_cast<unsigned long>(count));
+        break;
+    case FieldsRead::kTooMany:
+        LogLine(install, "%s: its data holds more than its %lu fields; nothing done", action,
+                static_cast<unsigned long>(count));
+        break;
+    case FieldsRead::kTooLong:
+        LogLine(install, "%s: a field of its data is too long; nothing done", action);
+        break;
+    }
+    SecureZeroMemory(data, sizeof data);
+    return ActionData::kMalformed;
 }
 
 bool FailureIgnored(const char* mode)

@@ -3,6 +3,8 @@
 #pragma once
 
 #include "frame/format_text.h"
+#include "frame/handles.h"
+#include "msica/action_fields.h"
 
 #include <windows.h>
 #include <msi.h>
@@ -14,6 +16,10 @@ namespace netprep {
 // included; a longer one is cut.
 constexpr size_t kMsiLogLineSize = 1024;
 
+// Room for any action's CustomActionData: the hosts actions' four fields
+// and the account's, whose longest field is an entry name of 256 characters.
+constexpr DWORD kActionDataSize = 2048;
+
 // Writes one informational line, "netprepca: " and the formatted text, to
 // the installer's log. The text goes in as a field's value, never as the
 // record's template, so brackets in a name are written as they stand.
@@ -21,6 +27,11 @@ void LogLine(MSIHANDLE install, const char* format, ...) NETPREP_FORMAT_CHECK(2,
 
 // "<action>: <call> = <result>, code <code> (<system text>)".
 void LogCall(MSIHANDLE install, const char* action, const char* call, int result, DWORD code);
+
+// As LogCall, for a call with one text argument:
+// "<action>: <exportName>("<argument>") = <result>, code <code> (<text>)".
+void LogCallWith(MSIHANDLE install, const char* action, const char* exportName, const char* argument,
+                 int result, DWORD code);
 
 // As LogCall, for a call of a Unicode export with two text arguments:
 // "<action>: <exportName>("<first>", "<second>") = ...". The arguments go
@@ -37,23 +48,26 @@ bool ReadProperty(MSIHANDLE install, const char* name, char* value, DWORD cbValu
 // whatever the system's ANSI code page. `cchValue` counts characters.
 bool ReadPropertyW(MSIHANDLE install, const wchar_t* name, wchar_t* value, DWORD cchValue);
 
-// A deferred action's data is fields joined by a tab: a field never holds a
-// byte below 0x20, which no name the library takes contains either.
-constexpr char kFieldSeparator = '\t';
+// Closes an installer handle (a record, a view, the active database) on
+// every path out of an action.
+inline void CloseMsiHandle(MSIHANDLE handle) { MsiCloseHandle(handle); }
+template <typename T>
+struct ZeroIsInvalid {
+    static T Invalid() { return 0; }
+};
+using UniqueMsiHandle = UniqueResource<MSIHANDLE, CloseMsiHandle, ZeroIsInvalid<MSIHANDLE>>;
 
-// Whether `text` can be a field: no byte below 0x20.
-bool IsFieldText(const char* text);
+enum class ActionData {
+    kRead,
+    kNone,       // its immediate action scheduled nothing: do nothing, succeed
+    kMalformed,  // not the data its immediate action writes: logged
+};
 
-// Reads a deferred, rollback or commit action's CustomActionData into
-// `data`. False when there is none: its immediate action scheduled
-// nothing (a step that is not wanted, or refused and ignored), and the
-// action must do nothing and succeed. A text that does not fit reads as
-// "", as none.
-bool ReadActionData(MSIHANDLE install, const char* action, char* data, DWORD cbData);
-
-// Copies the field at *cursor into `field` (cbField bytes) and moves the
-// cursor past its separator. False when the field does not fit.
-bool NextField(const char** cursor, char* field, size_t cbField);
+// Reads a deferred, rollback or commit action's CustomActionData and splits
+// it into exactly `count` fields. Data that does not fit, or that holds
+// more or fewer fields, is malformed; the reason is logged.
+ActionData ReadActionFields(MSIHANDLE install, const char* action, const FieldSlot* slots,
+                            size_t count);
 
 // How an author wants a failed step taken: "ignore" lets the installation
 // go on (the failure is logged); anything else, "fail" included, ends it.

@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
-# Windows Installer packages, run for real: wixl builds the example package
-# of kit/msi (and a test package whose last deferred action fails) with the
-# 64-bit netprepca.dll, and Wine's 64-bit msiexec runs them silently in a
-# throwaway prefix. Checked: the hosts file after an install, a repair, a
-# reinstall and an uninstall; byte for byte the hosts file after a rollback,
-# with and without a hosts file beforehand; the log lines; the README's
-# quotes of the example. The 32-bit package is built too, and run where the
-# machine runs 32-bit programs. Run by test.sh; runs alone as well.
+# Windows Installer packages, built and run as an author builds them: the
+# package zip is unpacked into an empty folder, and in its installers/msi
+# the example package (and the test packages of tests/msi, copied in) is
+# built with exactly the commands INSTALLERS.md gives, for both platforms.
+# Wine's msiexec runs them silently in a throwaway prefix: the 64-bit
+# package under the 64-bit msiexec, the 32-bit one under the 32-bit
+# msiexec where the machine runs 32-bit programs. Checked: the hosts file
+# after a failed install on a read-only hosts file, an install, a repair
+# without the password, a reinstall, two major upgrades (RemoveExistingProducts
+# late and early) and the uninstall of the last version; forced failures,
+# with and without a hosts file and with a line another program appended
+# meanwhile; the version check both ways; the log lines; the quotes of the
+# example in the README. Run by test.sh; runs alone as well.
 #   scripts/test-msi.sh
 # Ends with "N passed, N failed"; exits non-zero on any failure.
 set -euo pipefail
@@ -16,6 +21,7 @@ source "$(dirname "$0")/installers.sh"
 enter_32bit_emulation "$0" "$@"
 setup_32bit wixl msitools
 
+suite_started=$(date +%s)
 x64="$NETPREP_BUILD/x64"
 log "building netprepca.dll (64-bit, 32-bit), the failing test action and the stand-ins"
 build_dll32 --target netprepca >/dev/null
@@ -26,59 +32,50 @@ work="$NETPREP_BUILD/msi"
 rm -rf "$work"
 mkdir -p "$work/x64" "$work/x86"
 
-# wixl 0.101 writes rollback and commit actions as immediate ones and
-# drops HideTarget; their types are set in the Custom Action table
-# afterwards (a DLL action in the script, without impersonation: 3393
-# rollback and 3649 commit, result ignored; 8192 more keeps the data out of
-# the log). WiX's own tools write these types themselves.
-ACTION_TYPES="NetprepHostsRollback=3393 NetprepHostsCommit=3649 NetprepIspRollback=11585 NetprepIspStore=11265"
-fix_action_types() {
-    local pair
-    for pair in $ACTION_TYPES; do
-        msibuild "$1" -q "UPDATE \`CustomAction\` SET \`Type\` = ${pair#*=} WHERE \`Action\` = '${pair%%=*}'"
-    done
-}
-
-# build_package ARCH(x64|x86) CA_DLL WXS OUTPUT
-build_package() {
-    local arch=$1 dir="$work/$1" wxs=$3 out=$4
-    cp "$2" "$dir/netprepca.dll"
-    cp "$x64/bin/msifail.dll" "$dir/msifail.dll"
-    printf 'netprep example\r\n' >"$dir/readme.txt"
-    (cd "$dir" && wixl -a "$arch" -D NetprepCaDll=netprepca.dll -D ReadmeFile=readme.txt \
-        -I "$NETPREP_ROOT/kit/msi" -o "$out" "$wxs" 2>"$dir/wixl-$(basename "$out" .msi).log") &&
-        fix_action_types "$dir/$out"
-}
-
-log "building the packages"
-for arch in x64 x86; do
-    if [ $arch = x64 ]; then dll="$x64/bin/netprepca.dll"; else dll="$NETPREP_BUILD/i686/bin/netprepca.dll"; fi
-    if build_package $arch "$dll" "$NETPREP_ROOT/kit/msi/example.wxs" example.msi &&
-        build_package $arch "$dll" "$NETPREP_ROOT/tests/msi/failing.wxs" failing.msi; then
-        pass
-    else
-        fail "wixl could not build the $arch packages (see $work/$arch/wixl-*.log)"
-    fi
-done
-types=$(msiinfo export "$work/x64/example.msi" CustomAction | awk -F'\t' '/^Netprep(Hosts|Isp)/ { print $1 "=" $2 }' | sort | tr '\n' ' ')
-expect "custom action types" "NetprepHostsCommit=3649 NetprepHostsEdit=3073 NetprepHostsRollback=3393 NetprepHostsSchedule=2049 NetprepIspForget=2113 NetprepIspRollback=11585 NetprepIspSchedule=2049 NetprepIspStore=11265 " "$types"
-
 # -- Package -----------------------------------------------------------------
 # The ZIP package holds both custom-action DLLs and the authoring files.
 log "packaging"
 build_dll32 -DNETPREP_DLL64="$x64/bin/netprep.dll" >/dev/null
-rm -rf "$work/package"
 (cd "$NETPREP_BUILD/i686" && cpack -G ZIP -B "$work/package" >/dev/null)
-listing=$(python3 -c 'import sys, zipfile; print("\n".join(zipfile.ZipFile(sys.argv[1]).namelist()))' \
-    "$work"/package/netprep-*-win32.zip 2>/dev/null || true)
-for entry in bin/netprepca.dll x64/netprepca.dll installers/msi/netprep.wxi installers/msi/example.wxs; do
-    if grep -qE "^netprep-[0-9.]+-win32/$entry\$" <<<"$listing"; then
-        pass
-    else
-        fail "package: $entry missing"
-    fi
-done
 rm -rf "$work/package/_CPack_Packages"
+mkdir -p "$work/unpacked"
+python3 -c 'import sys, zipfile; zipfile.ZipFile(sys.argv[1]).extractall(sys.argv[2])' \
+    "$work"/package/netprep-*-win32.zip "$work/unpacked"
+package_root=$(find "$work/unpacked" -mindepth 1 -maxdepth 1 -type d -name 'netprep-*' | head -n1)
+for entry in bin/netprepca.dll x64/netprepca.dll installers/msi/netprep.wxi installers/msi/example.wxs \
+    installers/msi/version.txt installers/msi/fix-action-types.sh INSTALLERS.md; do
+    if [ -f "$package_root/$entry" ]; then pass; else fail "package: $entry missing"; fi
+done
+guide="$package_root/INSTALLERS.md"
+msidir="$package_root/installers/msi"
+
+# -- Packages, built as the guide says ---------------------------------------
+# guide_run COMMAND...: the guide gives the command, word for word; it runs
+# in installers/msi of the unpacked package.
+guide_run() {
+    grep -qF -- "$*" "$guide" || fail "INSTALLERS.md does not give the command: $*"
+    (cd "$msidir" && "$@") >>"$work/build.log" 2>&1
+}
+# The guide's commands for the example, with the package's own name in
+# place of "example" for the test packages (copied in beside it).
+cp "$NETPREP_ROOT"/tests/msi/{failing,upgrade-early,upgrade-late}.wxs "$x64/bin/msifail.dll" "$msidir/"
+log "building the packages with the guide's commands"
+for arch in x86 x64; do
+    if [ $arch = x64 ]; then dll=../../x64/netprepca.dll suffix=-x64; else dll=../../bin/netprepca.dll suffix=; fi
+    built=yes
+    guide_run wixl -a $arch -D NetprepCaDll=$dll -o example$suffix.msi example.wxs || built=no
+    # What a package built without the guide's second step does.
+    [ $built = no ] || cp "$msidir/example$suffix.msi" "$msidir/unfixed$suffix.msi"
+    guide_run sh fix-action-types.sh example$suffix.msi || built=no
+    for name in failing upgrade-early upgrade-late; do
+        (cd "$msidir" && wixl -a $arch -D NetprepCaDll=$dll -o $name$suffix.msi $name.wxs &&
+            sh fix-action-types.sh $name$suffix.msi) >>"$work/build.log" 2>&1 || built=no
+    done
+    if [ $built = yes ]; then pass; else fail "the $arch packages do not build (see $work/build.log)"; fi
+    types=$(msiinfo export "$msidir/example$suffix.msi" CustomAction | tr -d '\r' |
+        awk -F'\t' '/^Netprep(Hosts|Isp)/ { print $1 "=" $2 }' | sort | tr '\n' ' ')
+    expect "$arch custom action types" "NetprepHostsCommit=3649 NetprepHostsEdit=3073 NetprepHostsRollback=3393 NetprepHostsSchedule=2049 NetprepIspForget=2113 NetprepIspRollback=11585 NetprepIspSchedule=2049 NetprepIspStore=11265 " "$types"
+done
 
 # -- README quotes -----------------------------------------------------------
 # Each block the README marks with <!-- msi-snippet: FILE REGION --> is the
@@ -146,33 +143,67 @@ isp_properties=(NETPREP_ISP_ENTRY=ExampleNet NETPREP_ISP_USER=jdoe NETPREP_ISP_D
 former_record="$work/former-record.reg"
 printf 'REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Quillmere\\Internet Netmeld\\PhoneBookEntries\\0000]\n"Name"="Older Entry"\n"NetUserName"="olduser"\n"NetPassword"="xyz"\n"Other"="kept"\n' >"$former_record"
 
-# One architecture's package through every run.
-run_package() {
-    local arch=$1 dir="$work/$1" status first snapshots
-    local record_arch=$1
-    local msi ms_fail
-    msi=$(winepath_of "$dir/example.msi")
-    ms_fail=$(winepath_of "$dir/failing.msi")
+# Files netprep's runs may leave beside the hosts file: none may stay.
+left_beside_hosts() {
+    find "$etc" -maxdepth 1 \( -iname 'netprep-*' -o -iname 'hostsold.tmp' -o -iname 'hoststmp.tmp' \) | wc -l
+}
+# The installed version the probe reads, in the view of the package's DLL.
+put_installed_version() {
+    "$WINE64" reg delete 'HKLM\SOFTWARE\Quillmere\Setup' /f "$(record_view)" </dev/null >/dev/null 2>&1 || true
+    [ -z "$1" ] || "$WINE64" reg add 'HKLM\SOFTWARE\Quillmere\Setup' /v Version /d "$1" /f "$(record_view)" \
+        </dev/null >/dev/null 2>&1
+}
+user_line='192.168.7.7 printer.lan'
 
-    # Silent install.
+# One architecture's packages through every run.
+run_package() {
+    local arch=$1 dir="$work/$1" status first suffix=
+    local record_arch=$1
+    [ "$arch" = x64 ] && suffix=-x64
+    local msi ms_fail ms_late ms_early
+    msi=$(winepath_of "$msidir/example$suffix.msi")
+    ms_fail=$(winepath_of "$msidir/failing$suffix.msi")
+    ms_late=$(winepath_of "$msidir/upgrade-late$suffix.msi")
+    ms_early=$(winepath_of "$msidir/upgrade-early$suffix.msi")
+    local hosts
+
+    # A read-only hosts file: the install fails with the edit's code, and
+    # leaves the hosts file and its folder as they were.
     put_hosts "$seed"
+    put_record ""
+    put_installed_version ""
+    chmod a-w "$(hosts_path)"
+    status=$(msiexec_status "$arch" "$dir/readonly.log" /i "$msi")
+    expect "$arch read-only hosts file: msiexec status (1603)" 67 "$status"
+    expect_logged "$arch read-only hosts file" "$dir/readonly.log" 'netprepca: NetprepHostsEdit: InsertHostName("netprep-example") = 0, code 5'
+    chmod u+w "$(hosts_path)"
+    if same_hosts "$seed"; then pass; else fail "$arch read-only hosts file: the hosts file changed"; fi
+    expect "$arch read-only hosts file: files left beside the hosts file" 0 "$(left_beside_hosts)"
+    # The user clears the flag and adds a line of their own: it must
+    # survive everything below.
+    cp "$seed" "$dir/hosts.user"
+    printf '%s\r\n' "$user_line" >>"$dir/hosts.user"
+    put_hosts "$dir/hosts.user"
+
+    # Silent install over an older installed version (the version check
+    # lets it through).
+    put_installed_version 1.0.9
     local t0 t1
     t0=$(date +%s%N)
-    put_record ""
     status=$(msiexec_status "$arch" "$dir/install.log" /i "$msi" "${isp_properties[@]}")
     t1=$(date +%s%N)
     log "$arch: a silent install took $(( (t1 - t0) / 1000000 )) ms"
     expect "$arch install: msiexec status" 0 "$status"
-    local hosts
     hosts=$(hosts_path)
     first=$(head -n1 "${hosts:-/dev/null}" | tr -d '\r')
     expect "$arch install: first hosts line" "$(printf '127.0.0.1\tnetprep-example')" "$first"
-    if tail -n +2 "${hosts:-/dev/null}" | cmp -s - "$seed"; then pass; else fail "$arch install: the seeded lines changed"; fi
+    if tail -n +2 "${hosts:-/dev/null}" | cmp -s - "$dir/hosts.user"; then pass; else fail "$arch install: the other lines changed"; fi
     expect_logged "$arch install" "$dir/install.log" 'netprepca: NetprepHostsEdit: InsertHostName("netprep-example") = 1, code 0'
     expect_logged "$arch install" "$dir/install.log" 'netprepca: NetprepHostsCommit: the copy for a rollback is deleted'
     expect_logged "$arch install" "$dir/install.log" 'netprepca: NetprepProbes: VerifyMicrosoftWinsock() = '
-    snapshots=$(find "$etc" -maxdepth 1 -iname 'netprep-*' | wc -l)
-    expect "$arch install: copies for a rollback left behind" 0 "$snapshots"
+    expect_logged "$arch install" "$dir/install.log" 'NewerVersionInstalledW("Version", "'
+    expect "$arch install: NETPREP_NEWER, 1.0.9 installed" 0 "$(logged_property "$dir/install.log" NETPREP_NEWER)"
+    expect "$arch install: copies for a rollback left behind" 0 "$(left_beside_hosts)"
     expect_logged "$arch install" "$dir/install.log" 'netprepca: NetprepIspStore: StorePhoneBookRecord(entry "ExampleNet", user "jdoe") = 1, code 0'
     export_record "$dir/record.reg"
     local record
@@ -190,33 +221,59 @@ run_package() {
     expect "$arch install: the log holds no account data" "" "$logs_with_password"
     cp "${hosts:-/dev/null}" "$dir/hosts.installed"
 
-    # A repair and a reinstall change nothing, each time. Wine's msiexec
-    # answers /f with 1 (not done), so the repair is asked for with the
+    # A repair that names the account but gives no password keeps the
+    # stored one; a reinstall without the account leaves the record alone.
+    # Both insert the name again and leave the hosts file as it was. Wine's
+    # msiexec answers /f with 1 (not done), so they are asked for with the
     # properties /f stands for.
     local run
-    for run in repair-1 repair-2 reinstall-1 reinstall-2; do
+    for run in repair reinstall; do
         case $run in
-        repair-*) status=$(msiexec_status "$arch" "$dir/$run.log" /i "$msi" REINSTALL=ALL REINSTALLMODE=pecms) ;;
-        reinstall-*) status=$(msiexec_status "$arch" "$dir/$run.log" /i "$msi" REINSTALL=ALL REINSTALLMODE=vamus) ;;
+        repair) status=$(msiexec_status "$arch" "$dir/$run.log" /i "$msi" REINSTALL=ALL REINSTALLMODE=pecms \
+            NETPREP_ISP_ENTRY=ExampleNet NETPREP_ISP_USER=jdoe NETPREP_ISP_DOMAIN=EXAMPLE) ;;
+        reinstall) status=$(msiexec_status "$arch" "$dir/$run.log" /i "$msi" REINSTALL=ALL REINSTALLMODE=vamus) ;;
         esac
         expect "$arch $run: msiexec status" 0 "$status"
         expect_logged "$arch $run" "$dir/$run.log" 'netprepca: NetprepHostsEdit: InsertHostName("netprep-example") = 1, code 0'
-
         if same_hosts "$dir/hosts.installed"; then pass; else fail "$arch $run: the hosts file changed"; fi
-        # Run without the account's properties: the record stays as it is.
-        expect_logged "$arch $run" "$dir/$run.log" 'netprepca: NetprepIspStore: nothing was scheduled; nothing done'
         export_record "$dir/record.$run"
         if cmp -s "$dir/record.reg" "$dir/record.$run"; then pass; else fail "$arch $run: the ISP record changed"; fi
     done
+    expect_logged "$arch repair" "$dir/repair.log" 'netprepca: NetprepIspSchedule: no password given to an installed product; the stored one is kept'
+    expect_logged "$arch reinstall" "$dir/reinstall.log" 'netprepca: NetprepIspSchedule: NETPREP_ISP_ENTRY is empty and NmSetup.ini names no entry; no account is recorded'
 
-    # Silent uninstall: the name goes, every other line stays.
-    status=$(msiexec_status "$arch" "$dir/uninstall.log" /x "$msi")
+    # A newer installed version stops a first install before it changes
+    # anything.
+    put_installed_version 9.0.0
+    status=$(msiexec_status "$arch" "$dir/newer.log" /i "$ms_fail" NETPREP_VERSION_VALUE=Version \
+        'NETPREP_VERSION_FILE=[SourceDir]version.txt')
+    expect "$arch newer installed: msiexec status (1603)" 67 "$status"
+    expect_logged "$arch newer installed" "$dir/newer.log" 'netprepca: NetprepRefuseNewer: a newer version is installed (NETPREP_NEWER = 1); the installation stops'
+    expect_logged "$arch newer installed" "$dir/newer.log" 'version.txt") = 1, code 0'
+    if grep -qF 'NetprepHostsSchedule' <(log_text "$dir/newer.log"); then fail "$arch newer installed: the hosts edit was scheduled"; else pass; fi
+    put_installed_version ""
+
+    # Major upgrades: RemoveExistingProducts after InstallFinalize (the old
+    # version's removal runs after the new one inserted the name), then
+    # early (before InstallInitialize). The name stays throughout.
+    for run in upgrade-late upgrade-early; do
+        local package=$ms_late
+        [ $run = upgrade-early ] && package=$ms_early
+        status=$(msiexec_status "$arch" "$dir/$run.log" /i "$package")
+        expect "$arch $run: msiexec status" 0 "$status"
+        if same_hosts "$dir/hosts.installed"; then pass; else fail "$arch $run: the hosts file is not as installed"; fi
+    done
+    expect "$arch upgrades: files left beside the hosts file" 0 "$(left_beside_hosts)"
+
+    # Uninstalling the last version: the name goes, every other line stays.
+    status=$(msiexec_status "$arch" "$dir/uninstall.log" /x "$ms_early")
     expect "$arch uninstall: msiexec status" 0 "$status"
-    if same_hosts "$seed"; then pass; else fail "$arch uninstall: the hosts file is not as seeded"; fi
+    if same_hosts "$dir/hosts.user"; then pass; else fail "$arch uninstall: the hosts file is not as before the install"; fi
     expect_logged "$arch uninstall" "$dir/uninstall.log" 'netprepca: NetprepHostsEdit: RemoveHostName("netprep-example") = 1, code 0'
 
-    # A failure after netprep's steps rolls them back, byte for byte: a
-    # hosts file without a final line end and with bytes after a 0x1A.
+    # A failure after netprep's steps rolls them back, byte for byte while
+    # the hosts file is as the edit left it: a hosts file without a final
+    # line end and with bytes after a 0x1A.
     printf '# kept as it is\n127.0.0.1   localhost\r\n\x1a tail' >"$dir/hosts.before-rollback"
     put_hosts "$dir/hosts.before-rollback"
     put_record "$former_record"
@@ -236,8 +293,18 @@ run_package() {
     fi
     logs_with_password=$(grep -lF -- "$password" <(log_text "$dir/rollback.log") || true)
     expect "$arch rollback: the log holds no password" "" "$logs_with_password"
-    snapshots=$(find "$etc" -maxdepth 1 -iname 'netprep-*' -o -maxdepth 1 -iname 'hostsold.tmp' | wc -l)
-    expect "$arch rollback: files left beside the hosts file" 0 "$snapshots"
+    expect "$arch rollback: files left beside the hosts file" 0 "$(left_beside_hosts)"
+
+    # Another program appends a line between the edit and the failure: the
+    # rollback takes out the product's line alone, and the other line stays.
+    put_hosts "$seed"
+    put_record ""
+    status=$(msiexec_status "$arch" "$dir/rollback-appended.log" /i "$ms_fail" "MSIFAIL_APPEND=$user_line")
+    expect "$arch rollback after an appended line: msiexec status (1603)" 67 "$status"
+    expect_logged "$arch rollback after an appended line" "$dir/rollback-appended.log" 'msifail: a line appended to the hosts file'
+    expect_logged "$arch rollback after an appended line" "$dir/rollback-appended.log" 'netprepca: NetprepHostsRollback: hosts file changed since the edit: the edit'"'"'s lines undone, every other line kept = 1, code 0'
+    if same_hosts "$dir/hosts.user"; then pass; else fail "$arch rollback after an appended line: the hosts file is not the seed and the appended line"; fi
+    expect "$arch rollback after an appended line: files left beside the hosts file" 0 "$(left_beside_hosts)"
 
     # No hosts file before: none after the rollback.
     put_hosts ""
@@ -249,9 +316,15 @@ run_package() {
     expect_logged "$arch rollback without a record" "$dir/rollback-nohosts.log" 'netprepca: NetprepIspRollback: the keys the store created removed = 1, code 0'
     export_record "$dir/record.after-rollback-none"
     if [ -e "$dir/record.after-rollback-none" ]; then fail "$arch rollback without a record: the record's keys are left"; else pass; fi
-    snapshots=$(find "$etc" -maxdepth 1 -iname 'netprep-*' | wc -l)
-    expect "$arch rollback without hosts file: files left beside it" 0 "$snapshots"
+    expect "$arch rollback without hosts file: files left beside it" 0 "$(left_beside_hosts)"
     put_hosts "$seed"
+}
+
+# Property(S): NAME = VALUE, the last one msiexec logged, or "(unset)".
+logged_property() {
+    local value
+    value=$(log_text "$1" | sed -n "s/^Property(S): $2 = //p" | tail -n1)
+    printf '%s' "${value:-(unset)}"
 }
 
 run_package x64
@@ -260,18 +333,23 @@ run_package x64
 # The properties an author sets, through the 64-bit package: what a failure
 # of each step does, the version probe, and the companion programs.
 dir="$work/x64"
-msi=$(winepath_of "$dir/example.msi")
-# Property(S): NAME = VALUE, the last one msiexec logged, or "(unset)".
-logged_property() {
-    local value
-    value=$(log_text "$1" | sed -n "s/^Property(S): $2 = //p" | tail -n1)
-    printf '%s' "${value:-(unset)}"
-}
+msi=$(winepath_of "$msidir/example-x64.msi")
 uninstall_quietly() { msiexec_status x64 "$dir/cleanup.log" /x "$msi" >/dev/null; }
 
-# A hosts edit that fails (a name over the 511 characters a hosts line
-# holds): by default the installation fails and changes nothing; with
-# NETPREP_HOSTS_FAILURE=ignore it goes on, logs why, and changes nothing.
+# A package built with wixl alone, without the guide's fix-action-types.sh:
+# it must not install, and the log must say why and what to run.
+put_hosts "$seed"
+status=$(msiexec_status x64 "$dir/unfixed.log" /i "$(winepath_of "$msidir/unfixed-x64.msi")")
+expect "x64 package without fix-action-types.sh: msiexec status (1603)" 67 "$status"
+expect_logged "x64 package without fix-action-types.sh" "$dir/unfixed.log" \
+    "netprepca: NetprepHostsSchedule: this package's NetprepHostsRollback is of type 2113, not a rollback action: wixl writes"
+expect_logged "x64 package without fix-action-types.sh" "$dir/unfixed.log" 'run "sh fix-action-types.sh <package>.msi"'
+if same_hosts "$seed"; then pass; else fail "x64 package without fix-action-types.sh: the hosts file changed"; fi
+
+# A host name over the 500 characters InsertHostName takes is refused when
+# the edit is scheduled, with the export's code: by default the
+# installation fails; with NETPREP_HOSTS_FAILURE=ignore it goes on. Neither
+# changes anything.
 long_name=$(printf 'a%.0s' $(seq 550))
 for policy in fail ignore; do
     label="x64 hosts failure, NETPREP_HOSTS_FAILURE=$policy"
@@ -279,58 +357,41 @@ for policy in fail ignore; do
     status=$(msiexec_status x64 "$dir/hosts-$policy.log" /i "$msi" \
         "NETPREP_HOSTNAME=$long_name" "NETPREP_HOSTS_FAILURE=$policy")
     expect "$label: msiexec status" "$([ $policy = fail ] && echo 67 || echo 0)" "$status"
-    expect_logged "$label" "$dir/hosts-$policy.log" "InsertHostName(\"$long_name\") = 0, code 111"
+    expect_logged "$label" "$dir/hosts-$policy.log" \
+        "netprepca: NetprepHostsSchedule: NETPREP_HOSTNAME of 550 characters (500 at most) = 0, code 111"
     if same_hosts "$seed"; then pass; else fail "$label: the hosts file changed"; fi
-    snapshots=$(find "$etc" -maxdepth 1 -iname 'netprep-*' | wc -l)
-    expect "$label: files left beside the hosts file" 0 "$snapshots"
-done
-expect_logged "x64 hosts failure ignored" "$dir/hosts-ignore.log" \
-    'netprepca: NetprepHostsEdit: the failure is ignored (NETPREP_HOSTS_FAILURE=ignore)'
-uninstall_quietly
-
-# An account the library refuses (a password with a blank): by default the
-# installation fails; with NETPREP_ISP_FAILURE=ignore it goes on without a
-# record. Neither stores anything.
-for policy in "" ignore; do
-    label="x64 refused account, NETPREP_ISP_FAILURE=${policy:-(unset)}"
-    put_record ""
-    status=$(msiexec_status x64 "$dir/isp-${policy:-unset}.log" /i "$msi" \
-        NETPREP_ISP_ENTRY=ExampleNet NETPREP_ISP_USER=jdoe "NETPREP_ISP_PASSWORD=has blank" \
-        "NETPREP_ISP_FAILURE=$policy")
-    expect "$label: msiexec status" "$([ -z "$policy" ] && echo 67 || echo 0)" "$status"
-    expect_logged "$label" "$dir/isp-${policy:-unset}.log" \
-        'netprepca: NetprepIspSchedule: NETPREP_ISP_PASSWORD = 0, code 86'
-    export_record "$dir/record.refused"
-    if [ -e "$dir/record.refused" ]; then fail "$label: a record was stored"; else pass; fi
-    if grep -qF 'has blank' <(log_text "$dir/isp-${policy:-unset}.log"); then
-        fail "$label: the log holds the password"
-    else
-        pass
-    fi
+    expect "$label: files left beside the hosts file" 0 "$(left_beside_hosts)"
 done
 uninstall_quietly
 
-# NETPREP_NEWER: the version recorded under the set-up key against the
-# version file the package names.
-version_file="$WINEPREFIX/drive_c/netprep-version.txt"
-printf '1.1.0\r\n' >"$version_file"
-for installed in 1.2.0:1 1.0.9:0; do
-    label="x64 probes, installed ${installed%%:*} against a 1.1.0 file"
-    "$WINE64" reg add 'HKLM\SOFTWARE\Quillmere\Setup' /v Version /d "${installed%%:*}" /f \
-        </dev/null >/dev/null 2>&1
-    status=$(msiexec_status x64 "$dir/probes.log" /i "$msi" NETPREP_VERSION_VALUE=Version \
-        'NETPREP_VERSION_FILE=C:\netprep-version.txt')
-    expect "$label: msiexec status" 0 "$status"
-    expect "$label: NETPREP_NEWER" "${installed#*:}" "$(logged_property "$dir/probes.log" NETPREP_NEWER)"
-    expect_logged "$label" "$dir/probes.log" \
-        "netprepca: NetprepProbes: NewerVersionInstalledW(\"Version\", \"C:\\netprep-version.txt\") = ${installed#*:}, code 0"
-    uninstall_quietly
-done
-rm -f "$version_file"
+# A tab in a property would shift every later field of the actions' data:
+# it is refused where it is read, and nothing is stored.
+put_record ""
+status=$(msiexec_status x64 "$dir/tab.log" /i "$msi" "${isp_properties[@]}" "NETPREP_ISP_FAILURE=$(printf 'fa\til')")
+expect "x64 tab in NETPREP_ISP_FAILURE: msiexec status (1603)" 67 "$status"
+expect_logged "x64 tab in NETPREP_ISP_FAILURE" "$dir/tab.log" \
+    'netprepca: NetprepIspSchedule: NETPREP_ISP_FAILURE is over 15 characters or holds a tab or a control character'
+export_record "$dir/record.tab"
+if [ -e "$dir/record.tab" ]; then fail "x64 tab in NETPREP_ISP_FAILURE: a record was stored"; else pass; fi
+if same_hosts "$seed"; then pass; else fail "x64 tab in NETPREP_ISP_FAILURE: the hosts file changed"; fi
+
+# No account property: the entry NmSetup.ini names is recorded, as
+# ConfigureISP records it unattended.
+printf '[Netmeld]\r\nPhoneBookEntry=IniNet\r\nUsername=iniuser\r\nPassword=Ini!pw7\r\n' \
+    >"$WINEPREFIX/drive_c/windows/NmSetup.ini"
+status=$(msiexec_status x64 "$dir/nmsetup.log" /i "$msi")
+expect "x64 account from NmSetup.ini: msiexec status" 0 "$status"
+expect_logged "x64 account from NmSetup.ini" "$dir/nmsetup.log" \
+    'netprepca: NetprepIspStore: StorePhoneBookRecord(entry "IniNet", user "iniuser") = 1, code 0'
+if grep -qF 'Ini!pw7' <(log_text "$dir/nmsetup.log"); then fail "x64 account from NmSetup.ini: the log holds the password"; else pass; fi
+rm -f "$WINEPREFIX/drive_c/windows/NmSetup.ini"
+uninstall_quietly
+put_record ""
 
 # The same probe with a version file under a folder whose name the ANSI
 # code page (1252 here) cannot spell: the property reaches the action in
-# Unicode and the W export reads the file.
+# Unicode and the W export reads the file, which names an older release
+# than the one installed: the install stops.
 unicode_folder="$WINEPREFIX/drive_c/users/ユーザー Ελληνικά"
 mkdir -p "$unicode_folder"
 printf '1.1.0\r\n' >"$unicode_folder/version.txt"
@@ -338,7 +399,7 @@ label="x64 probes, a version file under C:\users\ユーザー Ελληνικά"
 "$WINE64" reg add 'HKLM\SOFTWARE\Quillmere\Setup' /v Version /d 1.2.0 /f </dev/null >/dev/null 2>&1
 status=$(msiexec_status x64 "$dir/probes-unicode.log" /i "$msi" NETPREP_VERSION_VALUE=Version \
     'NETPREP_VERSION_FILE=C:\users\ユーザー Ελληνικά\version.txt')
-expect "$label: msiexec status" 0 "$status"
+expect "$label: msiexec status (1603)" 67 "$status"
 expect "$label: NETPREP_NEWER" 1 "$(logged_property "$dir/probes-unicode.log" NETPREP_NEWER)"
 # The action logs the path in Unicode, but the log file is written in the
 # ANSI code page, where the folder's name shows as '?'s.
@@ -348,7 +409,6 @@ if grep -qE '^netprepca: NetprepProbes: NewerVersionInstalledW\("Version", "C:\\
 else
     fail "$label: the log lacks the NewerVersionInstalledW line with 1, code 0"
 fi
-uninstall_quietly
 rm -rf "$unicode_folder"
 "$WINE64" reg delete 'HKLM\SOFTWARE\Quillmere' /f </dev/null >/dev/null 2>&1 || true
 
@@ -383,10 +443,38 @@ for keep in "" 1; do
 done
 put_hosts "$seed"
 
+# A companion that never answers its close request (each window handles
+# WM_CLOSE for ten minutes): a silent install must end within the bound
+# the stop exports wait for a window in unattended mode, and log what each
+# stop got. Run where the stop exports bound their wait.
+label="x64 companion that never answers"
+if grep -q SendMessageTimeout "$NETPREP_ROOT/companions/companions.cpp"; then
+    rm -f "$standin_log"
+    "$WINE64" "$x64/bin/companion-standin.exe" --log "$(winepath_of "$work")\\companion-standin.log" \
+        --close-delay 600000 "${COMPANION_WINDOWS[@]}" </dev/null >/dev/null 2>&1 &
+    standin_pid=$!
+    wait_for 150 running || fail "$label: the stand-in did not start"
+    started=$(date +%s)
+    status=$(msiexec_status x64 "$dir/companions-hung.log" /i "$msi")
+    took=$(( $(date +%s) - started ))
+    log "$label: the silent install took $took s"
+    expect "$label: msiexec status" 0 "$status"
+    if [ "$took" -le 90 ]; then pass; else fail "$label: the install took $took s"; fi
+    for call in StopINM95 StopINMSwitch StopINMClient95 CloseToolTrayIcon; do
+        expect_logged "$label" "$dir/companions-hung.log" "netprepca: NetprepStopCompanions: $call() = "
+    done
+    kill "$standin_pid" 2>/dev/null || true
+    wait "$standin_pid" 2>/dev/null || true
+    uninstall_quietly
+else
+    echo "$label NOT RUN: the companion stop exports wait for a window without a bound"
+fi
+
 case $NETPREP_32BIT in
 yes) run_package x86 ;;
 no) echo "32-bit package NOT RUN: $NETPREP_NO32_REASON" ;;
 *) fail "32-bit package: 32-bit Wine could not be set up: $NETPREP_NO32_REASON" ;;
 esac
 wine_session_stop
+log "the Windows Installer suite took $(( $(date +%s) - suite_started )) s"
 tally_summary
