@@ -446,29 +446,25 @@ put_hosts "$seed"
 # A companion that never answers its close request (each window handles
 # WM_CLOSE for ten minutes): a silent install must end within the bound
 # the stop exports wait for a window in unattended mode, and log what each
-# stop got. Run where the stop exports bound their wait.
+# stop got.
 label="x64 companion that never answers"
-if grep -q SendMessageTimeout "$NETPREP_ROOT/companions/companions.cpp"; then
-    rm -f "$standin_log"
-    "$WINE64" "$x64/bin/companion-standin.exe" --log "$(winepath_of "$work")\\companion-standin.log" \
-        --close-delay 600000 "${COMPANION_WINDOWS[@]}" </dev/null >/dev/null 2>&1 &
-    standin_pid=$!
-    wait_for 150 running || fail "$label: the stand-in did not start"
-    started=$(date +%s)
-    status=$(msiexec_status x64 "$dir/companions-hung.log" /i "$msi")
-    took=$(( $(date +%s) - started ))
-    log "$label: the silent install took $took s"
-    expect "$label: msiexec status" 0 "$status"
-    if [ "$took" -le 90 ]; then pass; else fail "$label: the install took $took s"; fi
-    for call in StopINM95 StopINMSwitch StopINMClient95 CloseToolTrayIcon; do
-        expect_logged "$label" "$dir/companions-hung.log" "netprepca: NetprepStopCompanions: $call() = "
-    done
-    kill "$standin_pid" 2>/dev/null || true
-    wait "$standin_pid" 2>/dev/null || true
-    uninstall_quietly
-else
-    echo "$label NOT RUN: the companion stop exports wait for a window without a bound"
-fi
+rm -f "$standin_log"
+"$WINE64" "$x64/bin/companion-standin.exe" --log "$(winepath_of "$work")\\companion-standin.log" \
+    --close-delay 600000 "${COMPANION_WINDOWS[@]}" </dev/null >/dev/null 2>&1 &
+standin_pid=$!
+wait_for 150 running || fail "$label: the stand-in did not start"
+started=$(date +%s)
+status=$(msiexec_status x64 "$dir/companions-hung.log" /i "$msi")
+took=$(( $(date +%s) - started ))
+log "$label: the silent install took $took s"
+expect "$label: msiexec status" 0 "$status"
+if [ "$took" -le 90 ]; then pass; else fail "$label: the install took $took s"; fi
+for call in StopINM95 StopINMSwitch StopINMClient95 CloseToolTrayIcon; do
+    expect_logged "$label" "$dir/companions-hung.log" "netprepca: NetprepStopCompanions: $call() = "
+done
+kill "$standin_pid" 2>/dev/null || true
+wait "$standin_pid" 2>/dev/null || true
+uninstall_quietly
 
 case $NETPREP_32BIT in
 yes) run_package x86 ;;
