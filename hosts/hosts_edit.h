@@ -9,9 +9,30 @@
 
 namespace netprep {
 
+// Room for each of the paths below: a folder within the system's path
+// limit and the longest name in it.
+constexpr unsigned kHostsPathSize = 300;
+
+// Where the edits find the hosts file and the names beside it: the folder
+// (SYSTEM32\DRIVERS\ETC under the Windows directory on the NT family, the
+// Windows directory itself on Windows 95), the hosts file, the temporary
+// hosts file and the aside name (HOSTSOLD.TMP) that an interrupted replace
+// leaves the former file under.
+struct HostsPaths {
+    char hosts[kHostsPathSize];
+    char temp[kHostsPathSize];
+    char aside[kHostsPathSize];
+};
+
+// Fills `paths` anew; ERROR_SUCCESS, or the code of the call that failed
+// (ERROR_FILENAME_EXCED_RANGE when a path does not fit).
+DWORD FormHostsPaths(HostsPaths* paths);
+
 // How long, in all, an edit keeps trying while another program holds the
-// hosts file or a file beside it (a sharing or lock violation), with its
-// lock kept; then it answers with that violation's code.
+// hosts file or a file beside it (a sharing or lock violation, or a
+// replacement refused as Windows refuses it for a file in use), or
+// changes the hosts file under it, with its lock kept; then it answers
+// with the last try's code.
 constexpr DWORD kHostsHoldBoundMs = 10000;
 
 // Sets the bound the edits of this module use, kHostsHoldBoundMs until
