@@ -14,10 +14,12 @@ namespace netprep {
 constexpr unsigned kHostsPathSize = 300;
 
 // Where the edits find the hosts file and the names beside it: the folder
-// (SYSTEM32\DRIVERS\ETC under the Windows directory on the NT family, the
-// Windows directory itself on Windows 95), the hosts file, the temporary
-// hosts file and the aside name (HOSTSOLD.TMP) that an interrupted replace
-// leaves the former file under.
+// Windows reads the hosts file from (on the NT family the one its TCP/IP
+// settings name in DataBasePath when that is an existing folder, else
+// SYSTEM32\DRIVERS\ETC under the machine's Windows directory; on Windows
+// 95 the Windows directory itself), the hosts file under its own spelling,
+// the temporary hosts file and the aside name (HOSTSOLD.TMP) that an
+// interrupted replace leaves the former file under.
 struct HostsPaths {
     char hosts[kHostsPathSize];
     char temp[kHostsPathSize];

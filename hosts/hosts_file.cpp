@@ -27,15 +27,19 @@ namespace netprep {
 
 namespace {
 
-// The folder of the hosts file under the Windows directory, and the names
-// in it: the hosts file, the temporary hosts file, and the name the hosts
-// file goes aside under while its rewrite takes its place on Windows 95
-// (CopyFileBack), fixed so that the next edit finds it, and not a name a
-// user would give a copy of their own.
-constexpr const char* kHostsFolderNt = "\\SYSTEM32\\DRIVERS\\ETC";
+// The names in the hosts file's folder: the hosts file, the temporary
+// hosts file, and the name the hosts file goes aside under while its
+// rewrite takes its place on Windows 95 (CopyFileBack), fixed so that the
+// next edit finds it, and not a name a user would give a copy of their own.
 constexpr const char* kHostsName = "HOSTS";
 constexpr const char* kTempName = "HOSTSTMP.TMP";
 constexpr const char* kAsideName = "HOSTSOLD.TMP";
+// The folder under the Windows directory where the NT family keeps them
+// unless its TCP/IP settings name another.
+constexpr const char* kHostsFolderNt = "\\SYSTEM32\\DRIVERS\\ETC";
+// Where the NT family's TCP/IP settings name the folder of its hosts file.
+constexpr const char* kTcpipParametersKeyPath = "SYSTEM\\CurrentControlSet\\Services\\Tcpip\\Parameters";
+constexpr const char* kDataBasePathValueName = "DataBasePath";
 
 // The default host name of InsertHostName and RemoveHostName; 511
 // characters at most.
@@ -70,21 +74,104 @@ bool JoinPath(char* joined, const char* folder, const char* name)
     return FormatText(joined, kHostsPathSize, "%s\\%s", folder, name) < kHostsPathSize;
 }
 
+FARPROC FindKernelFunction(const char* name)
+{
+    const HMODULE kernel = GetModuleHandleA("KERNEL32.DLL");
+    return kernel != nullptr ? GetProcAddress(kernel, name) : nullptr;
+}
+
+using GetSystemWindowsDirectoryAFunction = UINT(WINAPI*)(LPSTR, UINT);
+using ExpandEnvironmentStringsAFunction = DWORD(WINAPI*)(LPCSTR, LPSTR, DWORD);
+using FindFirstFileAFunction = HANDLE(WINAPI*)(LPCSTR, LPWIN32_FIND_DATAA);
+using FindCloseFunction = BOOL(WINAPI*)(HANDLE);
+
+// The machine's Windows directory in `folder` (kHostsPathSize bytes). On a
+// Remote Desktop server GetWindowsDirectoryA gives a program not marked as
+// aware of it a folder of the user's own; GetSystemWindowsDirectoryA
+// (Windows 2000 and later) always gives the machine's.
+DWORD ReadWindowsDirectory(char* folder)
+{
+    const auto systemWindowsDirectory = reinterpret_cast<GetSystemWindowsDirectoryAFunction>(
+        FindKernelFunction("GetSystemWindowsDirectoryA"));
+    const UINT cch = systemWindowsDirectory != nullptr ? systemWindowsDirectory(folder, kHostsPathSize)
+                                                       : GetWindowsDirectoryA(folder, kHostsPathSize);
+    if (cch == 0)
+        return LastErrorOr(ERROR_PATH_NOT_FOUND);
+    return cch < kHostsPathSize ? ERROR_SUCCESS : ERROR_FILENAME_EXCED_RANGE;
+}
+
+// The folder the NT family's resolver reads its hosts file from when the
+// TCP/IP settings name one (DataBasePath, usually
+// "%SystemRoot%\System32\drivers\etc"), expanded, in `folder`
+// (kHostsPathSize bytes), without a trailing backslash. False when the value
+// is missing, not a string, too long, or does not name an existing folder:
+// the fixed folder is used then.
+bool ReadDataBaseFolder(char* folder)
+{
+    const auto expand = reinterpret_cast<ExpandEnvironmentStringsAFunction>(
+        FindKernelFunction("ExpandEnvironmentStringsA"));
+    UniqueKey key;
+    if (expand == nullptr || OpenSetupKey(key.put(), kTcpipParametersKeyPath, nullptr) != ERROR_SUCCESS)
+        return false;
+    char stored[kHostsPathSize];
+    DWORD type = 0;
+    DWORD cbStored = sizeof stored - 1;
+    if (RegQueryValueExA(key.get(), kDataBasePathValueName, nullptr, &type, reinterpret_cast<BYTE*>(stored),
+                         &cbStored) != ERROR_SUCCESS ||
+        (type != REG_EXPAND_SZ && type != REG_SZ))
+        return false;
+    // Stored without its terminator, the text ends with the data.
+    stored[cbStored < sizeof stored ? cbStored : sizeof stored - 1] = '\0';
+    const DWORD cchExpanded = expand(stored, folder, kHostsPathSize);
+    if (cchExpanded == 0 || cchExpanded > kHostsPathSize || folder[0] == '\0')
+        return false;
+    size_t cchFolder = StringLength(folder);
+    while (cchFolder > 0 && folder[cchFolder - 1] == '\\')
+        folder[--cchFolder] = '\0';
+    const DWORD attributes = GetFileAttributesA(folder);
+    return cchFolder > 0 && attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// The hosts file's own name as the folder spells it ("hosts", "Hosts"),
+// kept when it is replaced: a case-keeping file system would otherwise
+// carry the name the library spells from then on. kHostsName when there is
+// none yet.
+void SpellHostsName(const char* folder, char* name)
+{
+    lstrcpynA(name, kHostsName, MAX_PATH);
+    const auto findFirst = reinterpret_cast<FindFirstFileAFunction>(FindKernelFunction("FindFirstFileA"));
+    const auto findClose = reinterpret_cast<FindCloseFunction>(FindKernelFunction("FindClose"));
+    char pattern[kHostsPathSize];
+    if (findFirst == nullptr || findClose == nullptr || !JoinPath(pattern, folder, kHostsName))
+        return;
+    WIN32_FIND_DATAA found;
+    const HANDLE search = findFirst(pattern, &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return;
+    found.cFileName[MAX_PATH - 1] = '\0';
+    if (lstrcmpiA(found.cFileName, kHostsName) == 0)
+        lstrcpynA(name, found.cFileName, MAX_PATH);
+    findClose(search);
+}
+
 }  // namespace
 
 DWORD FormHostsPaths(HostsPaths* paths)
 {
-    char windowsDirectory[kHostsPathSize];
-    const UINT cch = GetWindowsDirectoryA(windowsDirectory, kHostsPathSize);
-    if (cch == 0)
-        return LastErrorOr(ERROR_PATH_NOT_FOUND);
-    if (cch >= kHostsPathSize)
-        return ERROR_FILENAME_EXCED_RANGE;
     char folder[kHostsPathSize];
-    if (FormatText(folder, kHostsPathSize, "%s%s", windowsDirectory, IsWindows95Family() ? "" : kHostsFolderNt) >=
-        kHostsPathSize)
-        return ERROR_FILENAME_EXCED_RANGE;
-    return JoinPath(paths->hosts, folder, kHostsName) && JoinPath(paths->temp, folder, kTempName) &&
+    const bool windows95 = IsWindows95Family();
+    if (windows95 || !ReadDataBaseFolder(folder)) {
+        char windowsDirectory[kHostsPathSize];
+        const DWORD error = ReadWindowsDirectory(windowsDirectory);
+        if (error != ERROR_SUCCESS)
+            return error;
+        if (FormatText(folder, kHostsPathSize, "%s%s", windowsDirectory, windows95 ? "" : kHostsFolderNt) >=
+            kHostsPathSize)
+            return ERROR_FILENAME_EXCED_RANGE;
+    }
+    char hostsName[MAX_PATH];
+    SpellHostsName(folder, hostsName);
+    return JoinPath(paths->hosts, folder, hostsName) && JoinPath(paths->temp, folder, kTempName) &&
                    JoinPath(paths->aside, folder, kAsideName)
                ? ERROR_SUCCESS
                : ERROR_FILENAME_EXCED_RANGE;
