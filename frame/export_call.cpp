@@ -74,6 +74,28 @@ void AppendToLogFile(const char* path, const char* line, size_t cchLine)
 
 }  // namespace
 
+void LogNote(const char* text)
+{
+    const DWORD error = GetLastError();
+    char path[MAX_PATH];
+    const DWORD cchPath = GetEnvironmentVariableA(kLogVariable, path, sizeof path);
+    if (cchPath > 0 && cchPath < sizeof path) {
+        SYSTEMTIME now;
+        GetLocalTime(&now);
+        char line[kLogLineSize];
+        size_t cchLine = FormatText(line, sizeof line, "%04u-%02u-%02u %02u:%02u:%02u.%03u netprep[%lu] %s\r\n",
+                                    now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond,
+                                    now.wMilliseconds, GetCurrentProcessId(), text);
+        if (cchLine >= sizeof line) {
+            cchLine = sizeof line - 1;
+            line[cchLine - 2] = '\r';
+            line[cchLine - 1] = '\n';
+        }
+        AppendToLogFile(path, line, cchLine);
+    }
+    SetLastError(error);
+}
+
 bool IsUnattended() { return g_unattended; }
 void StoreUnattended(bool on) { g_unattended = on; }
 

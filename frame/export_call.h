@@ -65,6 +65,11 @@ private:
     char note_[kNoteSize];
 };
 
+// One line of the support log, when NETPREP_LOG names a file, for what a
+// call did that its result does not tell (a file kept under a new name).
+// Changes no last-error code.
+void LogNote(const char* text);
+
 // Unattended mode, process-wide: no message box and no dialog is shown.
 bool IsUnattended();
 void StoreUnattended(bool on);

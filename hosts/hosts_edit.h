@@ -9,9 +9,32 @@
 
 namespace netprep {
 
+// Room for each of the paths below: a folder within the system's path
+// limit and the longest name in it.
+constexpr unsigned kHostsPathSize = 300;
+
+// Where the edits find the hosts file and the names beside it: the folder
+// Windows reads the hosts file from (on the NT family the one its TCP/IP
+// settings name in DataBasePath when that is an existing folder, else
+// SYSTEM32\DRIVERS\ETC under the machine's Windows directory; on Windows
+// 95 the Windows directory itself), the hosts file under its own spelling,
+// the temporary hosts file and the aside name (HOSTSOLD.TMP) that an
+// interrupted replace leaves the former file under.
+struct HostsPaths {
+    char hosts[kHostsPathSize];
+    char temp[kHostsPathSize];
+    char aside[kHostsPathSize];
+};
+
+// Fills `paths` anew; ERROR_SUCCESS, or the code of the call that failed
+// (ERROR_FILENAME_EXCED_RANGE when a path does not fit).
+DWORD FormHostsPaths(HostsPaths* paths);
+
 // How long, in all, an edit keeps trying while another program holds the
-// hosts file or a file beside it (a sharing or lock violation), with its
-// lock kept; then it answers with that violation's code.
+// hosts file or a file beside it (a sharing or lock violation, or a
+// replacement refused as Windows refuses it for a file in use), or
+// changes the hosts file under it, with its lock kept; then it answers
+// with the last try's code.
 constexpr DWORD kHostsHoldBoundMs = 10000;
 
 // Sets the bound the edits of this module use, kHostsHoldBoundMs until
@@ -28,19 +51,5 @@ DWORD RemoveLoopbackLines(const char* name, DWORD lockTimeoutMs, bool* dropped);
 // "127.0.0.1<TAB>name" first, then every line of the hosts file but the
 // loopback lines that mention `name`, in one rewrite.
 DWORD InsertLoopbackLine(const char* name, DWORD lockTimeoutMs);
-
-// The paths every edit works with: the hosts file, the temporary file its
-// rewrite is written to, and the aside name the former file takes while
-// the rewrite takes its place. All three in the hosts file's folder.
-constexpr unsigned kHostsPathSize = 300;
-struct HostsPaths {
-    char hosts[kHostsPathSize];
-    char temp[kHostsPathSize];
-    char aside[kHostsPathSize];
-};
-
-// Forms the paths from the Windows directory. ERROR_SUCCESS, or the code
-// that says why they cannot be formed.
-DWORD FormHostsPaths(HostsPaths* paths);
 
 }  // namespace netprep

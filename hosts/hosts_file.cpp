@@ -27,18 +27,19 @@ namespace netprep {
 
 namespace {
 
-// GetWindowsDirectoryA fills this; a Windows directory within the system's
-// path limit plus the longest suffix (34 characters) fits.
-constexpr UINT kPathBufferSize = kHostsPathSize;
-constexpr const char* kHostsSuffix95 = "\\HOSTS";
-constexpr const char* kTempSuffix95 = "\\HOSTSTMP.TMP";
-constexpr const char* kHostsSuffixNt = "\\SYSTEM32\\DRIVERS\\ETC\\HOSTS";
-constexpr const char* kTempSuffixNt = "\\SYSTEM32\\DRIVERS\\ETC\\HOSTSTMP.TMP";
-// The name the hosts file goes aside under while its rewrite takes its
-// place (CopyFileBack): fixed, so that the next edit finds it, and not a
-// name a user would give a copy of their own.
-constexpr const char* kAsideSuffix95 = "\\HOSTSOLD.TMP";
-constexpr const char* kAsideSuffixNt = "\\SYSTEM32\\DRIVERS\\ETC\\HOSTSOLD.TMP";
+// The names in the hosts file's folder: the hosts file, the temporary
+// hosts file, and the name the hosts file goes aside under while its
+// rewrite takes its place on Windows 95 (CopyFileBack), fixed so that the
+// next edit finds it, and not a name a user would give a copy of their own.
+constexpr const char* kHostsName = "HOSTS";
+constexpr const char* kTempName = "HOSTSTMP.TMP";
+constexpr const char* kAsideName = "HOSTSOLD.TMP";
+// The folder under the Windows directory where the NT family keeps them
+// unless its TCP/IP settings name another.
+constexpr const char* kHostsFolderNt = "\\SYSTEM32\\DRIVERS\\ETC";
+// Where the NT family's TCP/IP settings name the folder of its hosts file.
+constexpr const char* kTcpipParametersKeyPath = "SYSTEM\\CurrentControlSet\\Services\\Tcpip\\Parameters";
+constexpr const char* kDataBasePathValueName = "DataBasePath";
 
 // The default host name of InsertHostName and RemoveHostName; 511
 // characters at most.
@@ -68,25 +69,110 @@ DWORD LastErrorOr(DWORD fallback)
     return error != ERROR_SUCCESS ? error : fallback;
 }
 
-bool JoinPath(char* joined, const char* folder, const char* suffix)
+bool JoinPath(char* joined, const char* folder, const char* name)
 {
-    return FormatText(joined, kPathBufferSize, "%s%s", folder, suffix) < kPathBufferSize;
+    return FormatText(joined, kHostsPathSize, "%s\\%s", folder, name) < kHostsPathSize;
+}
+
+FARPROC FindKernelFunction(const char* name)
+{
+    const HMODULE kernel = GetModuleHandleA("KERNEL32.DLL");
+    return kernel != nullptr ? GetProcAddress(kernel, name) : nullptr;
+}
+
+using GetSystemWindowsDirectoryAFunction = UINT(WINAPI*)(LPSTR, UINT);
+using ExpandEnvironmentStringsAFunction = DWORD(WINAPI*)(LPCSTR, LPSTR, DWORD);
+using FindFirstFileAFunction = HANDLE(WINAPI*)(LPCSTR, LPWIN32_FIND_DATAA);
+using FindCloseFunction = BOOL(WINAPI*)(HANDLE);
+
+// The machine's Windows directory in `folder` (kHostsPathSize bytes). On a
+// Remote Desktop server GetWindowsDirectoryA gives a program not marked as
+// aware of it a folder of the user's own; GetSystemWindowsDirectoryA
+// (Windows 2000 and later) always gives the machine's.
+DWORD ReadWindowsDirectory(char* folder)
+{
+    const auto systemWindowsDirectory = reinterpret_cast<GetSystemWindowsDirectoryAFunction>(
+        FindKernelFunction("GetSystemWindowsDirectoryA"));
+    const UINT cch = systemWindowsDirectory != nullptr ? systemWindowsDirectory(folder, kHostsPathSize)
+                                                       : GetWindowsDirectoryA(folder, kHostsPathSize);
+    if (cch == 0)
+        return LastErrorOr(ERROR_PATH_NOT_FOUND);
+    return cch < kHostsPathSize ? ERROR_SUCCESS : ERROR_FILENAME_EXCED_RANGE;
+}
+
+// The folder the NT family's resolver reads its hosts file from when the
+// TCP/IP settings name one (DataBasePath, usually
+// "%SystemRoot%\System32\drivers\etc"), expanded, in `folder`
+// (kHostsPathSize bytes), without a trailing backslash. False when the value
+// is missing, not a string, too long, or does not name an existing folder:
+// the fixed folder is used then.
+bool ReadDataBaseFolder(char* folder)
+{
+    const auto expand = reinterpret_cast<ExpandEnvironmentStringsAFunction>(
+        FindKernelFunction("ExpandEnvironmentStringsA"));
+    UniqueKey key;
+    if (expand == nullptr || OpenSetupKey(key.put(), kTcpipParametersKeyPath, nullptr) != ERROR_SUCCESS)
+        return false;
+    char stored[kHostsPathSize];
+    DWORD type = 0;
+    DWORD cbStored = sizeof stored - 1;
+    if (RegQueryValueExA(key.get(), kDataBasePathValueName, nullptr, &type, reinterpret_cast<BYTE*>(stored),
+                         &cbStored) != ERROR_SUCCESS ||
+        (type != REG_EXPAND_SZ && type != REG_SZ))
+        return false;
+    // Stored without its terminator, the text ends with the data.
+    stored[cbStored < sizeof stored ? cbStored : sizeof stored - 1] = '\0';
+    const DWORD cchExpanded = expand(stored, folder, kHostsPathSize);
+    if (cchExpanded == 0 || cchExpanded > kHostsPathSize || folder[0] == '\0')
+        return false;
+    size_t cchFolder = StringLength(folder);
+    while (cchFolder > 0 && folder[cchFolder - 1] == '\\')
+        folder[--cchFolder] = '\0';
+    const DWORD attributes = GetFileAttributesA(folder);
+    return cchFolder > 0 && attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// The hosts file's own name as the folder spells it ("hosts", "Hosts"),
+// kept when it is replaced: a case-keeping file system would otherwise
+// carry the name the library spells from then on. kHostsName when there is
+// none yet.
+void SpellHostsName(const char* folder, char* name)
+{
+    lstrcpynA(name, kHostsName, MAX_PATH);
+    const auto findFirst = reinterpret_cast<FindFirstFileAFunction>(FindKernelFunction("FindFirstFileA"));
+    const auto findClose = reinterpret_cast<FindCloseFunction>(FindKernelFunction("FindClose"));
+    char pattern[kHostsPathSize];
+    if (findFirst == nullptr || findClose == nullptr || !JoinPath(pattern, folder, kHostsName))
+        return;
+    WIN32_FIND_DATAA found;
+    const HANDLE search = findFirst(pattern, &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return;
+    found.cFileName[MAX_PATH - 1] = '\0';
+    if (lstrcmpiA(found.cFileName, kHostsName) == 0)
+        lstrcpynA(name, found.cFileName, MAX_PATH);
+    findClose(search);
 }
 
 }  // namespace
 
 DWORD FormHostsPaths(HostsPaths* paths)
 {
-    char windowsDirectory[kPathBufferSize];
-    const UINT cch = GetWindowsDirectoryA(windowsDirectory, kPathBufferSize);
-    if (cch == 0)
-        return LastErrorOr(ERROR_PATH_NOT_FOUND);
-    if (cch >= kPathBufferSize)
-        return ERROR_FILENAME_EXCED_RANGE;
+    char folder[kHostsPathSize];
     const bool windows95 = IsWindows95Family();
-    return JoinPath(paths->hosts, windowsDirectory, windows95 ? kHostsSuffix95 : kHostsSuffixNt) &&
-                   JoinPath(paths->temp, windowsDirectory, windows95 ? kTempSuffix95 : kTempSuffixNt) &&
-                   JoinPath(paths->aside, windowsDirectory, windows95 ? kAsideSuffix95 : kAsideSuffixNt)
+    if (windows95 || !ReadDataBaseFolder(folder)) {
+        char windowsDirectory[kHostsPathSize];
+        const DWORD error = ReadWindowsDirectory(windowsDirectory);
+        if (error != ERROR_SUCCESS)
+            return error;
+        if (FormatText(folder, kHostsPathSize, "%s%s", windowsDirectory, windows95 ? "" : kHostsFolderNt) >=
+            kHostsPathSize)
+            return ERROR_FILENAME_EXCED_RANGE;
+    }
+    char hostsName[MAX_PATH];
+    SpellHostsName(folder, hostsName);
+    return JoinPath(paths->hosts, folder, hostsName) && JoinPath(paths->temp, folder, kTempName) &&
+                   JoinPath(paths->aside, folder, kAsideName)
                ? ERROR_SUCCESS
                : ERROR_FILENAME_EXCED_RANGE;
 }
@@ -166,25 +252,52 @@ DWORD FormDefaultHostName(char* name)
 }
 
 // Opens the hosts file for CopyHostsLines, which applies the text rules
-// itself. On failure the code tells a hosts file that does not exist
-// (ERROR_FILE_NOT_FOUND) from one that exists but cannot be read (a sharing
-// violation, no access), which must never be taken for an empty one.
-DWORD OpenHostsFile(const char* path, UniqueFile* hosts)
+// itself, and notes which file it is. On failure the code tells a hosts
+// file that does not exist (ERROR_FILE_NOT_FOUND, `identity` then says
+// so) from one that exists but cannot be read (a sharing violation, no
+// access), which must never be taken for an empty one.
+//
+// The file stays open without write sharing while the edit reads it and
+// writes its rewrite: another program's write then fails, as it would on
+// any file in use, where it would otherwise land in a file about to be
+// replaced and vanish with it. One that has the file open for writing
+// already makes this open fail as a hold, waited out like any other.
+// Delete sharing lets the NT family's rename replace it; Windows 95 knows
+// none, and its edits close the file before their renames.
+DWORD OpenHostsFile(const char* path, UniqueFile* hosts, FileIdentity* identity)
 {
-    hosts->reset(OpenFileToRead(path));
-    return *hosts ? ERROR_SUCCESS : LastErrorOr(ERROR_OPEN_FAILED);
+    *identity = FileIdentity();
+    const DWORD share = IsWindows95Family() ? FILE_SHARE_READ : FILE_SHARE_READ | FILE_SHARE_DELETE;
+    hosts->reset(CreateFileA(path, GENERIC_READ, share, nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN,
+                             nullptr));
+    if (!*hosts)
+        return LastErrorOr(ERROR_OPEN_FAILED);
+    if (!NoteFileIdentity(hosts->get(), identity)) {
+        const DWORD error = LastErrorOr(ERROR_READ_FAULT);
+        hosts->reset();
+        return error;
+    }
+    return ERROR_SUCCESS;
 }
 
-// Creates the temporary hosts file, or empties the one an earlier edit
-// left. An edit ended just before its replacement leaves the file with the
-// hosts file's attributes, and CREATE_ALWAYS refuses an existing hidden or
-// system file unless asked for the same attributes: they are cleared
-// first, or one such leftover would block every later edit.
+// Creates the temporary hosts file anew. Whatever has its name is deleted
+// first and never opened: where an administrator loosened the folder, a
+// hard link planted under the name would make an elevated edit write into
+// the link's target, and clearing its attributes would change the target's.
+// Deleting a link takes away the name alone. A leftover that refuses to go
+// (read-only) is cleared and deleted only when it has no other name; else
+// the creation fails (ERROR_FILE_EXISTS) and nothing is written.
 HANDLE CreateTemporaryHostsFile(const char* tempPath)
 {
-    SetFileAttributesA(tempPath, FILE_ATTRIBUTE_NORMAL);
-    return CreateFileA(tempPath, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                       FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (!DeleteFileA(tempPath) && GetLastError() == ERROR_ACCESS_DENIED) {
+        FileIdentity leftover;
+        if (NoteFileIdentityAt(tempPath, &leftover) && leftover.exists && leftover.links == 1) {
+            SetFileAttributesA(tempPath, FILE_ATTRIBUTE_NORMAL);
+            DeleteFileA(tempPath);
+        }
+    }
+    return CreateFileA(tempPath, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                       nullptr);
 }
 
 // The code for a line copy that did not finish, read where it stopped.
@@ -228,17 +341,39 @@ DWORD WriteTemporaryHostsFile(const char* tempPath, HANDLE hosts, const char* fi
     return error;
 }
 
-// Puts the temporary hosts file in place: on success it has become the
-// hosts file, so none is left. When the copy-back fails the temporary hosts
-// file stays: it is the only copy of the edit. Whatever a replacement that
-// failed half way left under the aside name is settled at once, as the next
-// edit would.
-DWORD ReplaceHostsFile(const HostsPaths& paths)
+// Whether a refused replacement is another program's hold, waited out as
+// one: a sharing or lock violation; ERROR_UNABLE_TO_REMOVE_REPLACED, which
+// Windows gives when a program holds the hosts file open without delete
+// sharing (a virus scanner, a C runtime reader); and, on the NT family, an
+// access refusal on a hosts file that is not read-only, which is how its
+// rename answers while another program has the file open.
+bool IsHoldAtReplace(DWORD error, const char* hostsPath)
+{
+    if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
+        error == ERROR_UNABLE_TO_REMOVE_REPLACED)
+        return true;
+    if (error != ERROR_ACCESS_DENIED || IsWindows95Family())
+        return false;
+    const DWORD attributes = GetFileAttributesA(hostsPath);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) == 0;
+}
+
+// Puts the temporary hosts file in place, provided the hosts file is still
+// the one read into it (`read`; CopyFileBack checks). On success it has
+// become the hosts file, so none is left. When the copy-back fails the
+// temporary hosts file stays: it is the only copy of the edit. Whatever a
+// replacement that failed half way left under the aside name is settled
+// at once, as the next edit would. *held: the failure is a hold, or
+// another program changed the hosts file, and the edit may be made again.
+DWORD ReplaceHostsFile(const HostsPaths& paths, UniqueFile* hosts, const FileIdentity& read, bool* held)
 {
     SetLastError(ERROR_SUCCESS);
-    if (CopyFileBack(paths.temp, paths.hosts, paths.aside) == kCopiedBack)
+    const int copied = CopyFileBack(paths.temp, paths.hosts, paths.aside, &read, hosts);
+    if (copied == kCopiedBack)
         return ERROR_SUCCESS;
     const DWORD error = LastErrorOr(ERROR_WRITE_FAULT);
+    hosts->reset();
+    *held = IsHoldAtReplace(error, paths.hosts);
     RepairInterruptedReplace(paths.hosts, paths.aside);
     return error;
 }
@@ -256,12 +391,14 @@ DWORD BeginEdit(const HostsPaths& paths, const HostsFileLock& lock)
 }
 
 // Another program (a virus scanner, a hosts-file monitor) may hold the
-// hosts file, or the temporary or aside file, for a moment. An edit that
-// meets such a hold is made again from the start, its lock kept, after a
-// pause that grows from 20 ms to 500 ms, until the bound has passed
-// since the first try; then it gives the hold's code. A failed try leaves
-// the hosts file as it was, so another is safe. Any other failure (access
-// denied, a full disk) is final at once.
+// hosts file, or the temporary or aside file, for a moment, or write the
+// hosts file while an edit reads it. An edit that meets such a hold (a
+// sharing or lock violation, or one its replacement tells of) is made
+// again from the start, its lock kept, after a pause that grows from 20 ms
+// to 500 ms, until the bound has passed since the first try; then it gives
+// the hold's code. A failed try leaves the hosts file as it was, so another
+// is safe. Any other failure (access denied to a read-only file, a full
+// disk) is final at once.
 template <typename Edit>
 DWORD RetryWhileHeld(Edit edit)
 {
@@ -269,8 +406,9 @@ DWORD RetryWhileHeld(Edit edit)
     const DWORD started = GetTickCount();
     DWORD pauseMs = 20;
     for (;;) {
-        const DWORD error = edit();
-        if (error != ERROR_SHARING_VIOLATION && error != ERROR_LOCK_VIOLATION)
+        bool held = false;
+        const DWORD error = edit(&held);
+        if (!held && error != ERROR_SHARING_VIOLATION && error != ERROR_LOCK_VIOLATION)
             return error;
         const DWORD waitedMs = GetTickCount() - started;
         if (waitedMs >= boundMs)
@@ -282,39 +420,42 @@ DWORD RetryWhileHeld(Edit edit)
 }
 
 DWORD RemoveUnderLock(const HostsPaths& paths, const HostsFileLock& lock, const char* name,
-                      bool* dropped)
+                      bool* dropped, bool* held)
 {
     *dropped = false;
     DWORD error = BeginEdit(paths, lock);
     if (error != ERROR_SUCCESS)
         return error;
     UniqueFile hosts;
-    error = OpenHostsFile(paths.hosts, &hosts);
+    FileIdentity read;
+    error = OpenHostsFile(paths.hosts, &hosts, &read);
     if (error != ERROR_SUCCESS)
         return error;
     error = WriteTemporaryHostsFile(paths.temp, hosts.get(), nullptr, name, dropped);
     if (error != ERROR_SUCCESS)
         return error;
-    hosts.reset();
-    return ReplaceHostsFile(paths);
+    return ReplaceHostsFile(paths, &hosts, read, held);
 }
 
+// A hosts file that is missing when the edit reads it stays so until the
+// edit's own takes the name: one that another program creates meanwhile
+// is never replaced, but read by the next try.
 DWORD InsertUnderLock(const HostsPaths& paths, const HostsFileLock& lock, const char* name,
-                      const char* line)
+                      const char* line, bool* held)
 {
     DWORD error = BeginEdit(paths, lock);
     if (error != ERROR_SUCCESS)
         return error;
     UniqueFile hosts;
-    error = OpenHostsFile(paths.hosts, &hosts);
+    FileIdentity read;
+    error = OpenHostsFile(paths.hosts, &hosts, &read);
     if (error != ERROR_SUCCESS && error != ERROR_FILE_NOT_FOUND)
         return error;
     bool dropped = false;
     error = WriteTemporaryHostsFile(paths.temp, hosts ? hosts.get() : nullptr, line, name, &dropped);
     if (error != ERROR_SUCCESS)
         return error;
-    hosts.reset();
-    return ReplaceHostsFile(paths);
+    return ReplaceHostsFile(paths, &hosts, read, held);
 }
 
 }  // namespace
@@ -326,7 +467,7 @@ DWORD RemoveLoopbackLines(const char* name, DWORD lockTimeoutMs, bool* dropped)
     if (error != ERROR_SUCCESS)
         return error;
     HostsFileLock lock(lockTimeoutMs);
-    return RetryWhileHeld([&] { return RemoveUnderLock(paths, lock, name, dropped); });
+    return RetryWhileHeld([&](bool* held) { return RemoveUnderLock(paths, lock, name, dropped, held); });
 }
 
 // One rewrite, so that a failure anywhere leaves the hosts file as it was:
@@ -344,7 +485,7 @@ DWORD InsertLoopbackLine(const char* name, DWORD lockTimeoutMs)
     if (error != ERROR_SUCCESS)
         return error;
     HostsFileLock lock(lockTimeoutMs);
-    return RetryWhileHeld([&] { return InsertUnderLock(paths, lock, name, line); });
+    return RetryWhileHeld([&](bool* held) { return InsertUnderLock(paths, lock, name, line, held); });
 }
 
 namespace {

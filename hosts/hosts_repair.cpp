@@ -1,6 +1,8 @@
 #include "hosts/hosts_repair.h"
 
 #include "frame/bytes.h"
+#include "frame/export_call.h"
+#include "frame/format_text.h"
 #include "frame/handles.h"
 #include "hosts/copy_back.h"
 #include "hosts/hosts_lines.h"
@@ -10,6 +12,9 @@
 namespace netprep {
 
 namespace {
+
+// A note of the support log: its text and a path.
+constexpr size_t kNoteSize = MAX_PATH + 80;
 
 // The folder part of `path`, backslash included, in `folder` (MAX_PATH
 // bytes). False when there is none or it does not fit.
@@ -48,7 +53,10 @@ bool DeleteAside(const char* aside)
     return DeleteFileA(aside) != FALSE;
 }
 
-// Frees the aside name without deleting what it holds.
+// Frees the aside name without deleting what it holds. The kept copy may
+// be the only one of someone's lines: it loses the hidden and system
+// attributes the hosts file gave it, so that a user finds it, and the
+// support log names it.
 bool KeepAsideUnderUniqueName(const char* hosts, const char* aside)
 {
     char folder[MAX_PATH];
@@ -57,7 +65,13 @@ bool KeepAsideUnderUniqueName(const char* hosts, const char* aside)
         return false;
     // The name is reserved by an empty file; MoveFileA wants it free.
     DeleteFileA(kept);
-    return MoveFileA(aside, kept) != FALSE;
+    if (!MoveFileA(aside, kept))
+        return false;
+    SetFileAttributesA(kept, FILE_ATTRIBUTE_NORMAL);
+    char note[kNoteSize];
+    FormatText(note, sizeof note, "kept a former hosts file that differs from the hosts file as %s", kept);
+    LogNote(note);
+    return true;
 }
 
 }  // namespace

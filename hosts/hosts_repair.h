@@ -3,9 +3,10 @@
 //
 // Only the aside file can be left in a state that loses lines: on Windows
 // 95 the hosts file is renamed to it before the rewrite takes the hosts
-// file's name, and a ReplaceFileA that fails half way leaves it there too.
-// A temporary hosts file left behind is never the only copy of anything the
-// hosts file held; the next edit overwrites it.
+// file's name (an earlier release's replacement on the NT family left it
+// there too, when it failed half way). A temporary hosts file left behind
+// is never the only copy of anything the hosts file held; the next edit
+// deletes it and makes its own.
 #pragma once
 
 namespace netprep {
@@ -26,7 +27,8 @@ constexpr const char* kKeptAsidePrefix = "hst";
 //   holds beyond the hosts file is loopback lines an edit removed).
 //   Otherwise someone else made a new hosts file meanwhile, and the aside
 //   file, which may hold lines found nowhere else, is kept under a unique
-//   name ("hstXXXX.tmp") beside it.
+//   name ("hstXXXX.tmp") beside it, with normal attributes, and the
+//   support log names it.
 // False when the state could not be settled (a file that cannot be read
 // or renamed); the edit must then leave the hosts file alone.
 bool RepairInterruptedReplace(const char* hosts, const char* aside);

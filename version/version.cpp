@@ -26,10 +26,26 @@ constexpr DWORD kUnusableVersionFile = ERROR_BAD_FORMAT;
 // Windows 95 refuses the flag.)
 constexpr DWORD kVersionFileSharing = FILE_SHARE_READ | FILE_SHARE_WRITE;
 
+// The longest path the system opens: MAX_PATH characters with the
+// terminator, and for a Unicode path in the "\\?\" form the 32,767 a
+// system path can hold. A longer one is refused here: some systems pass a
+// path on cut (Wine opened an 11-character name from one of 65,547), and
+// the version read would be another file's.
+constexpr size_t kMostPathChars = MAX_PATH - 1;
+constexpr size_t kMostExtendedPathChars = 32767;
+
+bool IsExtendedPath(const wchar_t* path)
+{
+    return path[0] == L'\\' && path[1] == L'\\' && path[2] == L'?' && path[3] == L'\\';
+}
+
 // Opens the version file for reading into `file`. Returns ERROR_SUCCESS or
-// the system's code; for a Unicode path on Windows 95 also kNoAnsiSpelling.
+// the system's code; ERROR_FILENAME_EXCED_RANGE for a path longer than
+// the system takes; for a Unicode path on Windows 95 also kNoAnsiSpelling.
 DWORD OpenVersionFile(const char* path, UniqueFile& file)
 {
+    if (StringLengthBounded(path, kMostPathChars + 1) > kMostPathChars)
+        return ERROR_FILENAME_EXCED_RANGE;
     *file.put() = CreateFileA(path, GENERIC_READ, kVersionFileSharing, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     return file ? ERROR_SUCCESS : GetLastError();
@@ -37,6 +53,9 @@ DWORD OpenVersionFile(const char* path, UniqueFile& file)
 
 DWORD OpenVersionFile(const wchar_t* path, UniqueFile& file)
 {
+    const size_t cchMost = !IsWindows95Family() && IsExtendedPath(path) ? kMostExtendedPathChars : kMostPathChars;
+    if (WideStringLengthBounded(path, cchMost + 1) > cchMost)
+        return ERROR_FILENAME_EXCED_RANGE;
     if (IsWindows95Family()) {
         AnsiText ansiPath;
         const DWORD code = ansiPath.Convert(path);
@@ -145,7 +164,8 @@ int CompareWithInstalled(ExportCall& call, const Char* valueName, const Char* ve
 
 // 1: the version string (the first line without its line end) has been
 // copied into `destination`, at most 512 bytes with its zero byte. 0: the
-// file cannot be opened (the system's code), is a device or a pipe, or holds
+// file cannot be opened (the system's code; a path of more than 259
+// characters, ERROR_FILENAME_EXCED_RANGE), is a device or a pipe, or holds
 // no character (ERROR_BAD_FORMAT), or an argument is null
 // (ERROR_INVALID_PARAMETER); `destination` is then left as it was.
 int NETPREP_API GetVersionFromVersionFile(char* destination, const char* versionFilePath)
@@ -155,7 +175,8 @@ int NETPREP_API GetVersionFromVersionFile(char* destination, const char* version
     return netprep::GetVersion(call, destination, versionFilePath);
 }
 
-// As GetVersionFromVersionFile, with a Unicode path; `destination` holds
+// As GetVersionFromVersionFile, with a Unicode path (up to 32,767
+// characters in the "\\?\" form on the NT family); `destination` holds
 // 512 wide characters and receives the version string as the ANSI code page
 // reads the file's bytes. On Windows 95 a path that the code page cannot
 // spell gives 0 and ERROR_NO_UNICODE_TRANSLATION.
@@ -170,7 +191,8 @@ int NETPREP_API GetVersionFromVersionFileW(wchar_t* destination, const wchar_t* 
 // for the unnamed value) sorts after the version file's. 0: it does not
 // (ERROR_SUCCESS, also for an empty installed version), or the key, the
 // value or the version file cannot be read (the registry's or the system's
-// code; a value name over 16,383 characters, ERROR_FILENAME_EXCED_RANGE; a
+// code; a value name over 16,383 characters or a path longer than
+// GetVersionFromVersionFile takes, ERROR_FILENAME_EXCED_RANGE; a
 // device or a pipe, ERROR_BAD_FORMAT), or the path is null
 // (ERROR_INVALID_PARAMETER). The version file is only opened once an
 // installed version is found.

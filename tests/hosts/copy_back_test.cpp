@@ -152,14 +152,12 @@ TEST(CopyFileBack, DestinationThatCannotBeReplacedKeepsBothFiles)
 // The step at which the replacement is refused, as the library's own
 // system calls see it. On Windows 95 the destination goes aside with one
 // MoveFileA and the source takes its name with a second; on the NT family
-// ReplaceFileA does both, and its documented half-way failure
-// (ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) leaves the destination under the
-// backup name.
+// one MoveFileExA renames the source over the destination, so nothing
+// is ever left aside there.
 enum class Refusal {
     kNone,
     kSourceCannotMoveIn,            // the source keeps its name
-    kSourceCannotMoveInNorBack,     // ... and the destination cannot be moved back
-    kReplacementUnmovedBeforeBackup,  // ERROR_UNABLE_TO_MOVE_REPLACEMENT: nothing moved
+    kSourceCannotMoveInNorBack,     // ... and the destination cannot be moved back (Windows 95)
 };
 
 // Answers the kernel calls of the library linked into this program so that
@@ -179,23 +177,12 @@ void Refuse(test::KernelCalls& calls, Refusal refusal, const std::string& source
         }
         return system.moveFile(from, to);
     };
-    calls.replaceFile = [&system, refusal](LPCSTR replaced, LPCSTR replacement, LPCSTR backup, DWORD flags,
-                                           LPVOID exclude, LPVOID reserved) -> BOOL {
-        switch (refusal) {
-        case Refusal::kNone:
-            return system.replaceFile(replaced, replacement, backup, flags, exclude, reserved);
-        case Refusal::kReplacementUnmovedBeforeBackup:
-            SetLastError(ERROR_UNABLE_TO_MOVE_REPLACEMENT);
-            return FALSE;
-        case Refusal::kSourceCannotMoveIn:
-        case Refusal::kSourceCannotMoveInNorBack:
-            // What Wine's ReplaceFileA does up to its second rename.
-            if (!system.moveFileEx(replaced, backup, MOVEFILE_REPLACE_EXISTING))
-                return FALSE;
-            SetLastError(ERROR_UNABLE_TO_MOVE_REPLACEMENT_2);
+    calls.moveFileEx = [&system, refusal](LPCSTR from, LPCSTR to, DWORD flags) -> BOOL {
+        if (refusal != Refusal::kNone) {
+            SetLastError(ERROR_ACCESS_DENIED);
             return FALSE;
         }
-        return FALSE;
+        return system.moveFileEx(from, to, flags);
     };
 }
 
@@ -213,18 +200,17 @@ TEST(CopyFileBack, RefusedHalfWayTheDestinationIsBackOrAsideNeverGone)
         std::optional<std::string> aside;
     } kCases[] = {
         {"NothingRefused", Refusal::kNone, kCopiedBack, "new", kNoFile},
-        {"SourceCannotMoveInSoTheDestinationMovesBack", Refusal::kSourceCannotMoveIn, kNotCopiedBack,
+        {"SourceCannotMoveInSoTheDestinationStaysOrMovesBack", Refusal::kSourceCannotMoveIn, kNotCopiedBack,
          "old", kNoFile},
         // The one result that does not leave the destination in place: the
         // caller learns that its former file lies aside, to be put back.
         {"NeitherMoveSoTheDestinationStaysAside", Refusal::kSourceCannotMoveInNorBack,
          kDestinationAside, kNoFile, "old"},
-        {"NothingMovedAtAll", Refusal::kReplacementUnmovedBeforeBackup, kNotCopiedBack, "old", kNoFile},
     };
     const bool windows95 = IsWindows95Family();
     for (const auto& entry : kCases) {
-        // Windows 95 has no ReplaceFileA to refuse before it moves anything.
-        if (windows95 && entry.refusal == Refusal::kReplacementUnmovedBeforeBackup)
+        // The NT family's one rename never moves the destination aside.
+        if (!windows95 && entry.refusal == Refusal::kSourceCannotMoveInNorBack)
             continue;
         SCOPED_TRACE(entry.name);
         test::RemoveFile(aside);
@@ -237,7 +223,8 @@ TEST(CopyFileBack, RefusedHalfWayTheDestinationIsBackOrAsideNeverGone)
             ASSERT_TRUE(calls.ok());
             Refuse(calls, entry.refusal, source);
             result = CopyFileBack(source.c_str(), destination.c_str(), aside.c_str());
-            EXPECT_EQ(calls.Count("ReplaceFileA"), windows95 ? 0 : 1);
+            EXPECT_EQ(calls.Count("ReplaceFileA"), 0);
+            EXPECT_EQ(calls.Count("MoveFileExA"), windows95 ? 0 : 1);
         }
         EXPECT_EQ(result, entry.result);
         EXPECT_EQ(BytesOf(destination), entry.destination);

@@ -21,8 +21,9 @@ constexpr char kBefore[] = "127.0.0.1 localhost\r\n";
 constexpr char kInserted[] = "127.0.0.1\tbrief-hold\r\n127.0.0.1 localhost\r\n";
 
 // file-holder holding `path` for `holdMs` ("open": no sharing; "lock": all
-// bytes locked); waits until it holds the file. The destructor waits for it
-// to end, so the hosts file is free again before the fixture restores it.
+// bytes locked; "read": read without delete sharing); waits until it holds
+// the file. The destructor waits for it to end, so the hosts file is free
+// again before the fixture restores it.
 class Holder {
 public:
     Holder(const char* mode, const std::string& path, DWORD holdMs)
@@ -89,6 +90,10 @@ TEST(HostsBriefHold, TheEditWaitsOutAShortHoldAndGivesUpOnALongOne)
         // Windows refuses to read a locked range; Wine lets the read through,
         // so there the edit need not wait.
         {"LockedForAMoment", "lock", 1500, 1, ERROR_SUCCESS, 0},
+        // Read with read and write sharing and no delete sharing, as a
+        // scanner or a C reader holds it: no system renames over it while
+        // it lasts (Windows' own codes for that are faked in HostsReplace).
+        {"ReadWithoutDeleteSharingForAMoment", "read", 1500, 1, ERROR_SUCCESS, 1000},
         // Beyond it: the edit gives up, the file as it was.
         {"OpenedWithoutSharingTooLong", "open", 12000, 0, ERROR_SHARING_VIOLATION, 9000},
     };

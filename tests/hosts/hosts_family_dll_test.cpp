@@ -1,8 +1,9 @@
 // What differs between the platform families, driven through the finished
 // DLL: where the hosts file lives, how the edited file is put in place (one
-// ReplaceFileA on the NT family, one MoveFileExA where the system has no
-// ReplaceFileA, as NT 4.0 has not; on Windows 95, which has neither, the
-// old file is moved aside with MoveFileA first), and the default host name,
+// MoveFileExA that renames it over the hosts file on the NT family, whether
+// the system has ReplaceFileA or not, as NT 4.0 has not; on Windows 95,
+// which has no such rename, the old file is moved aside with MoveFileA
+// first), and the default host name,
 // which carries the TCP/IP domain on Windows 95 only. Built into both test
 // programs; the harness runs the NT one under NT 4.0 and Wine's default
 // version, the other under Windows 95.
@@ -61,7 +62,6 @@ TEST(HostsFamilyThroughTheDll, DefaultNameInTheFamilysHostsFileReplacedTheFamily
                                    std::to_string(MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
     const std::vector<std::string> windows95Steps = {"MoveFileA HOSTS HOSTSOLD.TMP",
                                                      "MoveFileA HOSTSTMP.TMP HOSTS"};
-    const std::vector<std::string> replaceFile = {"ReplaceFileA HOSTS HOSTSTMP.TMP HOSTSOLD.TMP"};
     const struct {
         const char* name;
         std::optional<std::string> domain;
@@ -90,11 +90,10 @@ TEST(HostsFamilyThroughTheDll, DefaultNameInTheFamilysHostsFileReplacedTheFamily
             EXPECT_EQ(insert(nullptr), 1);
             EXPECT_EQ(test::ReadFileBytes(hostsPath), "127.0.0.1\t" + c.expectedName + "\r\n" + before);
             // Windows 95: aside, then in (the old file is then deleted).
-            // The others never look ReplaceFileA up: it is not theirs.
-            EXPECT_EQ(Replacement(calls), windows95              ? windows95Steps
-                                          : c.withoutReplaceFile ? std::vector<std::string>{moveFileEx}
-                                                                 : replaceFile);
-            EXPECT_EQ(calls.Count("GetProcAddress"), windows95 ? 0 : 1);
+            // ReplaceFileA is never looked up: it renames in two steps on
+            // some systems, and the name would stand missing between them.
+            EXPECT_EQ(Replacement(calls), windows95 ? windows95Steps : std::vector<std::string>{moveFileEx});
+            EXPECT_EQ(calls.Count("GetProcAddress"), 0);
         }
         EXPECT_EQ(test::SideFilesIn(test::HostsFolder()), std::vector<std::string>{});
 

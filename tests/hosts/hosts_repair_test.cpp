@@ -1,7 +1,8 @@
 // What the next edit makes of the files an edit leaves when it is ended
 // half way through putting its rewrite in place, through the finished DLL:
 // the hosts file moved aside with no rewrite in its place (Windows 95
-// between its two renames, or a ReplaceFileA that failed half way), the
+// between its two renames, or an earlier release's ReplaceFileA that failed
+// half way), the
 // rewrite in place with the former file still aside, and a new hosts file
 // that someone else made meanwhile. Built into both test programs.
 #include "tests/hosts/hosts_fixture.h"
@@ -140,6 +141,39 @@ TEST(HostsRepair, NextEditSettlesWhatAnEditEndedHalfWayLeft)
         }
     }
     test::RemoveLeftovers();
+}
+
+// A former hosts file that the repair keeps may be the only copy of
+// someone's lines: it does not stay hidden, and the support log names it.
+TEST(HostsRepair, AKeptFormerFileIsVisibleAndNamedInTheSupportLog)
+{
+    const test::NetprepDll dll;
+    ASSERT_TRUE(dll.loaded()) << dll.error();
+    const auto remove = dll.Export<Export>("RemoveHostName");
+    ASSERT_TRUE(remove);
+    const std::string log = test::ScratchDirectory("HostsRepairLog") + "\\support.log";
+    test::RemoveFile(log);
+    test::SavedHostsFile saved;
+    SetFile(test::HostsPath(), std::string("127.0.0.1 localhost\r\n"), 0);
+    SetFile(test::AsideHostsPath(), kBefore, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+    ASSERT_TRUE(SetEnvironmentVariableA("NETPREP_LOG", log.c_str()));
+
+    remove("server");
+
+    SetEnvironmentVariableA("NETPREP_LOG", nullptr);
+    ASSERT_EQ(KeptFormerFiles(), std::vector<std::string>{kBefore});
+    std::string keptName;
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((test::HostsFolder() + "\\hst*.tmp").c_str(), &found);
+    ASSERT_NE(search, INVALID_HANDLE_VALUE);
+    keptName = found.cFileName;
+    FindClose(search);
+    const std::string kept = test::HostsFolder() + "\\" + keptName;
+    EXPECT_EQ(GetFileAttributesA(kept.c_str()) & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM), 0u);
+    const std::string logged = test::ReadFileBytes(log);
+    EXPECT_NE(logged.find(keptName), std::string::npos) << logged;
+    test::RemoveLeftovers();
+    test::RemoveFile(log);
 }
 
 TEST(HostsRepair, FileUnderTheAsideNameThatCannotBeSettledStopsTheEdit)

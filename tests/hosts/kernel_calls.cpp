@@ -215,7 +215,7 @@ BOOL WINAPI CatchMoveFileEx(LPCSTR from, LPCSTR to, DWORD flags)
     char hex[16];
     snprintf(hex, sizeof hex, "%lx", static_cast<unsigned long>(flags));
     g_calls->calls.push_back("MoveFileExA " + LastPart(from) + " " + LastPart(to) + " " + hex);
-    return g_system->moveFileEx(from, to, flags);
+    return g_calls->moveFileEx ? g_calls->moveFileEx(from, to, flags) : g_system->moveFileEx(from, to, flags);
 }
 
 // The namespace functions: the name, where the system's is kept, and the

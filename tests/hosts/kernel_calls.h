@@ -41,6 +41,7 @@ public:
     std::function<HANDLE(LPCSTR, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD, DWORD, HANDLE)> createFile;
     std::function<BOOL(LPCSTR, LPCSTR)> moveFile;
     std::function<BOOL(LPCSTR, LPCSTR, LPCSTR, DWORD, LPVOID, LPVOID)> replaceFile;
+    std::function<BOOL(LPCSTR, LPCSTR, DWORD)> moveFileEx;
     // GetProcAddress finds no ReplaceFileA, as on Windows NT 4.0.
     bool withoutReplaceFile = false;
 

@@ -258,5 +258,80 @@ TEST_F(VersionTest, BothExportsThroughTheDll)
     EXPECT_EQ(newerInstalled("Version", versionFile_.c_str()), 1);
 }
 
+// A path longer than the system takes is refused before any file is
+// opened: some systems pass such a path on cut (Wine opened an 11-character
+// name from one of 65,547 characters), and the version read would be
+// another file's. The file of each path exists, so that only the refusal
+// can fail the call. Both forms, both exports, through the DLL.
+TEST_F(VersionTest, APathLongerThanTheSystemTakesIsRefused)
+{
+    const test::NetprepDll dll;
+    ASSERT_TRUE(dll.loaded()) << dll.error();
+    using GetVersionA = int(__cdecl*)(char*, const char*);
+    using NewerA = int(__cdecl*)(const char*, const char*);
+    using GetVersionW = int(__cdecl*)(wchar_t*, const wchar_t*);
+    using NewerW = int(__cdecl*)(const wchar_t*, const wchar_t*);
+    const auto getVersion = dll.Export<GetVersionA>("GetVersionFromVersionFile");
+    const auto newer = dll.Export<NewerA>("NewerVersionInstalled");
+    const auto getVersionW = dll.Export<GetVersionW>("GetVersionFromVersionFileW");
+    const auto newerW = dll.Export<NewerW>("NewerVersionInstalledW");
+    ASSERT_TRUE(getVersion && newer && getVersionW && newerW);
+    test::SetStringValue(kSetupKey, "Version", "3.2");
+
+    const std::string folder = versionFile_.substr(0, versionFile_.rfind('\\'));
+    // A name that makes the whole path `cch` characters long.
+    const auto pathOf = [&folder](size_t cch) { return folder + "\\" + std::string(cch - folder.size() - 1, 'v'); };
+    const bool windows95 = (GetVersion() & 0x80000000u) != 0;
+    const struct {
+        const char* name;
+        std::string path;
+        int result;
+        DWORD error;
+    } kCases[] = {
+        {"LongestPathTaken", pathOf(MAX_PATH - 1), 1, ERROR_SUCCESS},
+        {"OneCharacterTooLong", pathOf(MAX_PATH), 0, ERROR_FILENAME_EXCED_RANGE},
+        {"FarTooLong", versionFile_ + std::string(65547 - versionFile_.size(), '\\'), 0,
+         ERROR_FILENAME_EXCED_RANGE},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        if (c.path.size() < 32767) {
+            const std::wstring wide(c.path.begin(), c.path.end());
+            HANDLE file = CreateFileW((L"\\\\?\\" + wide).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+            ASSERT_NE(file, INVALID_HANDLE_VALUE) << GetLastError();
+            DWORD written = 0;
+            WriteFile(file, "3.1\r\n", 5, &written, nullptr);
+            CloseHandle(file);
+        } else {
+            WriteVersionFile("3.1\r\n");
+        }
+        const std::wstring wide(c.path.begin(), c.path.end());
+        char destination[kVersionSize] = {};
+        wchar_t destinationW[kVersionSize] = {};
+        SetLastError(0xdeadbeef);
+        EXPECT_EQ(getVersion(destination, c.path.c_str()), c.result);
+        EXPECT_EQ(GetLastError(), c.error);
+        EXPECT_EQ(newer("Version", c.path.c_str()), c.result);
+        EXPECT_EQ(GetLastError(), c.error);
+        if (!windows95) {
+            EXPECT_EQ(getVersionW(destinationW, wide.c_str()), c.result);
+            EXPECT_EQ(GetLastError(), c.error);
+            EXPECT_EQ(newerW(L"Version", wide.c_str()), c.result);
+            EXPECT_EQ(GetLastError(), c.error);
+            // In the "\\?\" form the Unicode exports take what the system
+            // takes there.
+            if (c.path.size() < 32767) {
+                EXPECT_EQ(getVersionW(destinationW, (L"\\\\?\\" + wide).c_str()), 1);
+                EXPECT_STREQ(destinationW, L"3.1");
+            }
+        }
+        if (c.path.size() < 32767) {
+            const std::wstring widePath(c.path.begin(), c.path.end());
+            DeleteFileW((L"\\\\?\\" + widePath).c_str());
+        }
+    }
+}
+
 }  // namespace
 }  // namespace netprep
