@@ -335,8 +335,8 @@ LineScanResult MatchFirstLines(TextSource& source, const char* firstLine, const 
 // copy would leave it out, or, when `crLfOnly`, write its line end anew.
 LineScanResult ScanLongLine(TextSource& source, const char* name, size_t cchName, bool crLfOnly)
 {
-    LineJudge judge(name != nullptr ? name : "", cchName);
     bool judging = name != nullptr;
+    LineJudge judge(judging ? name : "", judging ? cchName : 0);
     for (;;) {
         const char* text;
         size_t cchText;
