@@ -468,13 +468,22 @@ RewriteCheck CompareAsRewrite(ByteFile older, ByteFile newer, bool lineFirst, ch
     TextSource to(newer, blockNewer, kHostsReadBlockSize);
     if (!from.Begin() || !to.Begin())
         return RewriteCheck::kCannotTell;
-    // An edit keeps a UTF-8 mark first and refuses UTF-16 text.
+    // An edit refuses UTF-16 text, and keeps a UTF-8 mark first. Only then
+    // does `newer` begin with a mark: without one in `older`, the bytes
+    // `newer` begins with are a line's, even when they look like a mark (a
+    // removal took out the line before it).
     ByteOrderMark markOlder = ByteOrderMark::kNone;
-    ByteOrderMark markNewer = ByteOrderMark::kNone;
-    if (!from.TakeByteOrderMark(&markOlder) || !to.TakeByteOrderMark(&markNewer))
+    if (!from.TakeByteOrderMark(&markOlder))
         return RewriteCheck::kCannotTell;
-    if (markOlder != markNewer || markOlder == ByteOrderMark::kUtf16)
+    if (markOlder == ByteOrderMark::kUtf16)
         return RewriteCheck::kNotARewrite;
+    if (markOlder == ByteOrderMark::kUtf8) {
+        ByteOrderMark markNewer = ByteOrderMark::kNone;
+        if (!to.TakeByteOrderMark(&markNewer))
+            return RewriteCheck::kCannotTell;
+        if (markNewer != ByteOrderMark::kUtf8)
+            return RewriteCheck::kNotARewrite;
+    }
     bool failed = false;
     TextLine next;
     LineRead nextRead = NextWholeLine(to, &next, &failed);

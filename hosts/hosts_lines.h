@@ -102,13 +102,13 @@ enum class RewriteCheck {
 
 // Whether `newer` holds what one edit of `older` writes (CopyHostsLines):
 // the UTF-8 mark when `older` begins with one, at most one loopback line
-// first, then the lines of `older` in their
-// order, each written with CR LF, less some of its loopback lines, and
-// after them, when the text of `older` ended at a 0x1A, the mark and every
-// byte after it. Then all that `older` holds beyond `newer` is loopback
-// lines, which an edit may drop. Both files are read as bytes from their
-// start. A line longer than kHostsReadBlockSize is not compared: it
-// gives kNotARewrite.
+// first, then the lines of `older` in their order, each written with CR
+// LF, less some of its loopback lines, and after them, when the text of
+// `older` ended at a 0x1A, the 0x1A and every byte after it. Then all that
+// `older` holds beyond `newer` is loopback lines, which an edit may drop.
+// Both files are read as bytes from their start. A line longer than
+// kHostsReadBlockSize is not compared, and an `older` that begins with a
+// UTF-16 mark is never edited: both give kNotARewrite.
 RewriteCheck CheckRewriteOf(ByteFile older, ByteFile newer);
 
 }  // namespace netprep

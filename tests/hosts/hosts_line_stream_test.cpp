@@ -196,6 +196,12 @@ TEST(HostsLines, RewriteIsToldFromAFileThatLostLines)
         {"Utf8MarkAdded", "a\r\n", mark + "a\r\n", RewriteCheck::kNotARewrite},
         {"LineInsertedBeforeAUtf8Mark", mark + "a\r\n", "127.0.0.1\tgw\r\n" + mark + "a\r\n",
          RewriteCheck::kNotARewrite},
+        // A line that begins with the mark's bytes, first once the line
+        // before it was left out: a line still, not a mark.
+        {"LineThatBeginsLikeAMarkComesFirst", "127.0.0.1 gw\r\n" + mark + "a\r\n", mark + "a\r\n",
+         RewriteCheck::kRewrite},
+        {"LineThatBeginsLikeAUtf16MarkComesFirst", "127.0.0.1 gw\r\n\xFE\xFF" "a\r\n",
+         "\xFE\xFF" "a\r\n", RewriteCheck::kRewrite},
         // No edit writes UTF-16 text.
         {"SameUtf16Bytes", "\xFF\xFE" "a\0\r\0\n\0"s, "\xFF\xFE" "a\0\r\0\n\0"s,
          RewriteCheck::kNotARewrite},
