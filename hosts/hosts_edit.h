@@ -1,7 +1,7 @@
 // The edits behind the hosts file exports, with the time each waits for an
 // edit in another process to end (the exports wait kHostsLockTimeoutMs).
-// Each returns ERROR_SUCCESS when the hosts file was replaced, and
-// otherwise the system error code that says why it is as it was
+// Each returns ERROR_SUCCESS when the hosts file was replaced or needed no
+// change, and otherwise the system error code that says why it is as it was
 // (WAIT_TIMEOUT: another edit held the lock for the whole wait).
 #pragma once
 
@@ -44,12 +44,14 @@ void SetHostsHoldBoundMs(DWORD boundMs);
 DWORD HostsHoldBoundMs();
 
 // Every loopback line that mentions `name` is left out; *dropped tells
-// whether one was. The hosts file is rewritten even when none is.
+// whether one was. When none is, the hosts file is not written at all.
 // ERROR_FILE_NOT_FOUND: there is no hosts file, and none was created.
 DWORD RemoveLoopbackLines(const char* name, DWORD lockTimeoutMs, bool* dropped);
 
 // "127.0.0.1<TAB>name" first, then every line of the hosts file but the
-// loopback lines that mention `name`, in one rewrite.
+// loopback lines that mention `name`, in one rewrite; none when the hosts
+// file holds those very bytes already. ERROR_INVALID_DATA: the hosts file
+// is UTF-16 text (so for RemoveLoopbackLines too), left as it is.
 DWORD InsertLoopbackLine(const char* name, DWORD lockTimeoutMs);
 
 }  // namespace netprep

@@ -59,6 +59,8 @@ constexpr const char* kDomainValueName = "Domain";
 constexpr DWORD kNameTooLongError = ERROR_BUFFER_OVERFLOW;
 // A name that cannot be a host name (IsAcceptableHostName).
 constexpr DWORD kRefusedNameError = ERROR_INVALID_NAME;
+// A hosts file saved as UTF-16, which an edit of bytes would tear apart.
+constexpr DWORD kUtf16HostsFileError = ERROR_INVALID_DATA;
 
 bool IsNullOrEmpty(const char* text) { return text == nullptr || text[0] == '\0'; }
 
@@ -314,6 +316,34 @@ DWORD LineCopyError(LineCopyResult result)
         return LastErrorOr(ERROR_READ_FAULT);
     case LineCopyResult::kWriteFailed:
         return LastErrorOr(ERROR_WRITE_FAULT);
+    case LineCopyResult::kUtf16Text:
+        return kUtf16HostsFileError;
+    }
+    return ERROR_INVALID_FUNCTION;
+}
+
+// Whether the edit changes the hosts file at all (*changes), read before
+// anything is written: a removal that finds no line, or an insertion whose
+// line already stands first with nothing else to change, leaves the file
+// as it is, its identity, times and line ends with it. Otherwise the code
+// of the read that failed, or kUtf16HostsFileError.
+DWORD ScanHostsFile(HANDLE hosts, const char* firstLine, const char* name, bool* changes)
+{
+    SetLastError(ERROR_SUCCESS);
+    const LineScanResult scan = ScanHostsLines(hosts, firstLine, name);
+    *changes = scan == LineScanResult::kChanges;
+    switch (scan) {
+    case LineScanResult::kChanges:
+    case LineScanResult::kUnchanged:
+        return ERROR_SUCCESS;
+    case LineScanResult::kUtf16Text:
+        return kUtf16HostsFileError;
+    case LineScanResult::kOutOfMemory:
+        return ERROR_NOT_ENOUGH_MEMORY;
+    case LineScanResult::kSourceCannotSeek:
+        return LastErrorOr(ERROR_SEEK_ON_DEVICE);
+    case LineScanResult::kReadFailed:
+        return LastErrorOr(ERROR_READ_FAULT);
     }
     return ERROR_INVALID_FUNCTION;
 }
@@ -431,6 +461,10 @@ DWORD RemoveUnderLock(const HostsPaths& paths, const HostsFileLock& lock, const 
     error = OpenHostsFile(paths.hosts, &hosts, &read);
     if (error != ERROR_SUCCESS)
         return error;
+    bool changes = false;
+    error = ScanHostsFile(hosts.get(), nullptr, name, &changes);
+    if (error != ERROR_SUCCESS || !changes)
+        return error;
     error = WriteTemporaryHostsFile(paths.temp, hosts.get(), nullptr, name, dropped);
     if (error != ERROR_SUCCESS)
         return error;
@@ -451,6 +485,12 @@ DWORD InsertUnderLock(const HostsPaths& paths, const HostsFileLock& lock, const 
     error = OpenHostsFile(paths.hosts, &hosts, &read);
     if (error != ERROR_SUCCESS && error != ERROR_FILE_NOT_FOUND)
         return error;
+    if (hosts) {
+        bool changes = false;
+        error = ScanHostsFile(hosts.get(), line, name, &changes);
+        if (error != ERROR_SUCCESS || !changes)
+            return error;
+    }
     bool dropped = false;
     error = WriteTemporaryHostsFile(paths.temp, hosts ? hosts.get() : nullptr, line, name, &dropped);
     if (error != ERROR_SUCCESS)
@@ -500,7 +540,7 @@ DWORD CheckName(const char* name, size_t cchMost)
 }
 
 // 1 when a line was removed; 0 otherwise, with *error ERROR_SUCCESS when
-// the hosts file was rewritten without finding one.
+// the hosts file was read to its end without finding one.
 int ReportRemoval(const char* name, DWORD* error)
 {
     *error = CheckName(name, kMaxHostNameLength);
@@ -523,10 +563,11 @@ int Answer(int result, DWORD error)
 }  // namespace netprep
 
 // 1: the hosts file now holds "127.0.0.1<TAB>name" as its first line, and
-// the loopback lines that mentioned the name are gone, in one rewrite.
-// 0: the hosts file is as it was; the name is longer than 500 characters
-// or cannot be a host name (IsAcceptableHostName), the default name cannot
-// be formed, the hosts file exists but cannot be read or replaced, or
+// the loopback lines that mentioned the name are gone, in one rewrite, or
+// none when it held exactly that already. 0: the hosts file is as it was;
+// the name is longer than 500 characters or cannot be a host name
+// (IsAcceptableHostName), the default name cannot be formed, the hosts
+// file exists but cannot be read or replaced or is UTF-16 text, or
 // another edit held the lock for too long.
 static int InsertHostNameUnlogged(const char* hostName)
 {
@@ -544,7 +585,7 @@ static int InsertHostNameUnlogged(const char* hostName)
 }
 
 // 1: loopback lines that mention the name were removed and the hosts file
-// replaced. 0: no line mentioned it (the file is still rewritten), or the
+// replaced. 0: no line mentioned it (the file is left as it is), or the
 // hosts file is as it was: a name longer than 511 characters or one that
 // cannot be a host name, a default name that cannot be formed, a hosts file
 // that is missing or cannot be read or replaced, or another edit held the

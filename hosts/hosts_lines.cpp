@@ -163,6 +163,21 @@ bool IsLoopbackLine(const TextLine& line)
     return judge.IsLoopback();
 }
 
+// The next line of `source` when it fits the read block whole: kLine,
+// kLongLine or kEnd. *failed is set on a read error.
+LineRead NextWholeLine(TextSource& source, TextLine* line, bool* failed)
+{
+    for (;;) {
+        const LineRead read = source.NextLine(line);
+        if (read != LineRead::kNeedsRefill)
+            return read;
+        if (!source.Refill()) {
+            *failed = true;
+            return LineRead::kEnd;
+        }
+    }
+}
+
 // A line longer than the read block. When its first block leaves the
 // verdict open, the rest of the line is read ahead and the source comes
 // back to where the line began; then the line is copied or passed over.
@@ -279,6 +294,118 @@ LineCopyResult CopyLines(TextSource& source, TextSink& sink, const char* firstLi
     }
 }
 
+// ---- The scan that comes before a copy ----
+// An edit that changes nothing must write nothing: a rewrite gives the
+// hosts file a new identity and new times, and makes the system's resolver
+// read the whole file again. The scan decides that by reading alone, and
+// stops at the first line that settles it; a real edit usually changes a
+// line near the top, so the copy that follows reads little twice.
+
+// The lines `firstLine` holds, as the text of `source` begins: each the
+// same bytes as the sink writes for it (CR LF), and each one the copy
+// leaves out and so writes again as the inserted line. Reads those lines.
+LineScanResult MatchFirstLines(TextSource& source, const char* firstLine, const char* name,
+                               size_t cchName)
+{
+    const char* rest = firstLine;
+    size_t cchRest = CountCharacters(firstLine);
+    while (cchRest > 0) {
+        const char* lineFeed = FindByte(rest, '\n', cchRest);
+        // Without a line feed the inserted text would run on into the
+        // file's first line: never the same bytes as the file.
+        if (lineFeed == nullptr || name == nullptr)
+            return LineScanResult::kChanges;
+        const size_t cchText = static_cast<size_t>(lineFeed - rest);
+        bool failed = false;
+        TextLine line;
+        const LineRead read = NextWholeLine(source, &line, &failed);
+        if (failed)
+            return LineScanResult::kReadFailed;
+        if (read != LineRead::kLine || !line.hasLineFeed || !line.rawIsWritten ||
+            line.cchContent != cchText || CompareBytes(line.bytes, rest, cchText) != 0 ||
+            !IsLoopbackLineFor(line, name, cchName))
+            return LineScanResult::kChanges;
+        rest = lineFeed + 1;
+        cchRest -= cchText + 1;
+    }
+    return LineScanResult::kUnchanged;
+}
+
+// A line longer than the read block, read to its end: kChanges when the
+// copy would leave it out, or, when `crLfOnly`, write its line end anew.
+LineScanResult ScanLongLine(TextSource& source, const char* name, size_t cchName, bool crLfOnly)
+{
+    bool judging = name != nullptr;
+    LineJudge judge(judging ? name : "", judging ? cchName : 0);
+    for (;;) {
+        const char* text;
+        size_t cchText;
+        const ChunkRead read = source.NextChunk(&text, &cchText);
+        if (read == ChunkRead::kFailed)
+            return LineScanResult::kReadFailed;
+        if (judging) {
+            judge.Feed(text, cchText, read != ChunkRead::kEnd);
+            if (read == ChunkRead::kLineFeed && !judge.Decided())
+                judge.Feed("\n", 1, false);
+            if (judge.LeavesOut())
+                return LineScanResult::kChanges;
+            judging = !judge.Decided();
+        }
+        if (read == ChunkRead::kLineFeed && crLfOnly && !source.ChunkEndedInCrLf())
+            return LineScanResult::kChanges;
+        if (read != ChunkRead::kMore)
+            return LineScanResult::kUnchanged;
+    }
+}
+
+// The scan itself, over the text after its mark. Lines that cannot hold the
+// name are passed over in runs, as the copy passes them (CopyLines).
+LineScanResult ScanLines(TextSource& source, const char* firstLine, const char* name)
+{
+    const size_t cchName = name != nullptr ? CountCharacters(name) : 0;
+    const char* searched = name != nullptr && cchName <= kMaxHostNameLength ? name : nullptr;
+    if (firstLine != nullptr) {
+        const LineScanResult first = MatchFirstLines(source, firstLine, searched, cchName);
+        if (first != LineScanResult::kUnchanged)
+            return first;
+    } else if (searched == nullptr) {
+        return LineScanResult::kUnchanged;
+    }
+    // An insertion rewrites a bare line feed as CR LF; a removal that
+    // leaves out no line writes nothing at all.
+    const bool crLfOnly = firstLine != nullptr;
+    const bool passesRuns = searched != nullptr && cchName > 0 &&
+                            FindByte(searched, '\r', cchName) == nullptr &&
+                            FindByte(searched, '\n', cchName) == nullptr;
+    const BytePair nameEnds = passesRuns ? EndsOf(searched, cchName) : BytePair{0, 0, 0};
+    for (;;) {
+        if (passesRuns) {
+            if (crLfOnly)
+                source.TakeVerbatimLines(nameEnds);
+            else
+                source.PassLinesWithout(nameEnds);
+        }
+        TextLine line;
+        const LineRead read = source.NextLine(&line);
+        if (read == LineRead::kEnd)
+            return LineScanResult::kUnchanged;
+        if (read == LineRead::kNeedsRefill) {
+            if (!source.Refill())
+                return LineScanResult::kReadFailed;
+            continue;
+        }
+        if (read == LineRead::kLongLine) {
+            const LineScanResult scanned = ScanLongLine(source, searched, cchName, crLfOnly);
+            if (scanned != LineScanResult::kUnchanged)
+                return scanned;
+            continue;
+        }
+        if ((searched != nullptr && IsLoopbackLineFor(line, searched, cchName)) ||
+            (crLfOnly && !line.rawIsWritten))
+            return LineScanResult::kChanges;
+    }
+}
+
 // What follows a 0x1A is not text the pass may judge, but it is the
 // file's: an old editor's end-of-file mark, or whatever another tool left
 // after one. It goes over as it is, after the rewritten lines, rather than
@@ -294,21 +421,6 @@ LineCopyResult CopyAfterMark(TextSource& source, TextSink& sink)
             return LineCopyResult::kCopied;
         if (!sink.Write(bytes, cb))
             return LineCopyResult::kWriteFailed;
-    }
-}
-
-// The next line of `source` when it fits the read block whole: kLine,
-// kLongLine or kEnd. *failed is set on a read error.
-LineRead NextWholeLine(TextSource& source, TextLine* line, bool* failed)
-{
-    for (;;) {
-        const LineRead read = source.NextLine(line);
-        if (read != LineRead::kNeedsRefill)
-            return read;
-        if (!source.Refill()) {
-            *failed = true;
-            return LineRead::kEnd;
-        }
     }
 }
 
@@ -356,6 +468,22 @@ RewriteCheck CompareAsRewrite(ByteFile older, ByteFile newer, bool lineFirst, ch
     TextSource to(newer, blockNewer, kHostsReadBlockSize);
     if (!from.Begin() || !to.Begin())
         return RewriteCheck::kCannotTell;
+    // An edit refuses UTF-16 text, and keeps a UTF-8 mark first. Only then
+    // does `newer` begin with a mark: without one in `older`, the bytes
+    // `newer` begins with are a line's, even when they look like a mark (a
+    // removal took out the line before it).
+    ByteOrderMark markOlder = ByteOrderMark::kNone;
+    if (!from.TakeByteOrderMark(&markOlder))
+        return RewriteCheck::kCannotTell;
+    if (markOlder == ByteOrderMark::kUtf16)
+        return RewriteCheck::kNotARewrite;
+    if (markOlder == ByteOrderMark::kUtf8) {
+        ByteOrderMark markNewer = ByteOrderMark::kNone;
+        if (!to.TakeByteOrderMark(&markNewer))
+            return RewriteCheck::kCannotTell;
+        if (markNewer != ByteOrderMark::kUtf8)
+            return RewriteCheck::kNotARewrite;
+    }
     bool failed = false;
     TextLine next;
     LineRead nextRead = NextWholeLine(to, &next, &failed);
@@ -433,15 +561,45 @@ LineCopyResult CopyHostsLines(ByteFile from, ByteFile to, const char* firstLine,
     TextSource source(from, blocks.read.get(), kHostsReadBlockSize);
     if (!source.Begin())
         return LineCopyResult::kSourceCannotSeek;
+    ByteOrderMark mark = ByteOrderMark::kNone;
+    if (!source.TakeByteOrderMark(&mark))
+        return LineCopyResult::kReadFailed;
+    if (mark == ByteOrderMark::kUtf16)
+        return LineCopyResult::kUtf16Text;
     TextSink sink(to, blocks.write.get(), kHostsWriteBlockSize);
 
-    LineCopyResult result = CopyLines(source, sink, firstLine, name, dropped);
+    // The mark stays the file's first bytes, before an inserted line:
+    // Windows looks for it nowhere else.
+    LineCopyResult result = mark == ByteOrderMark::kUtf8 && !sink.Write(kUtf8Mark, kCbUtf8Mark)
+                                ? LineCopyResult::kWriteFailed
+                                : CopyLines(source, sink, firstLine, name, dropped);
     if (result == LineCopyResult::kCopied && source.EndedAtMark())
         result = CopyAfterMark(source, sink);
     if (!sink.Flush() && result == LineCopyResult::kCopied)
         result = LineCopyResult::kWriteFailed;
     if (cbWritten != nullptr)
         *cbWritten = sink.cbWritten();
+    return result;
+}
+
+LineScanResult ScanHostsLines(ByteFile from, const char* firstLine, const char* name)
+{
+    UniqueBlock block(kHostsReadBlockSize);
+    if (block.get() == nullptr)
+        return LineScanResult::kOutOfMemory;
+    unsigned long long start = 0;
+    if (!TellBytes(from, &start))
+        return LineScanResult::kSourceCannotSeek;
+    TextSource source(from, block.get(), kHostsReadBlockSize);
+    if (!source.Begin())
+        return LineScanResult::kSourceCannotSeek;
+    ByteOrderMark mark = ByteOrderMark::kNone;
+    if (!source.TakeByteOrderMark(&mark))
+        return LineScanResult::kReadFailed;
+    const LineScanResult result =
+        mark == ByteOrderMark::kUtf16 ? LineScanResult::kUtf16Text : ScanLines(source, firstLine, name);
+    if (!SeekBytes(from, start))
+        return LineScanResult::kSourceCannotSeek;
     return result;
 }
 

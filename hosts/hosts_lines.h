@@ -39,6 +39,7 @@ enum class LineCopyResult {
     kWriteFailed,
     kSourceCannotSeek,  // refused before anything was written
     kOutOfMemory,       // refused before anything was written
+    kUtf16Text,         // refused before anything was written
 };
 
 // Writes `firstLine` (when not null) and then the lines of `from` (none when
@@ -47,6 +48,11 @@ enum class LineCopyResult {
 // is written as CR LF. Every other byte, zero bytes included, is copied
 // unchanged. A 0x1A and every byte after it are not judged as lines but
 // copied as they are, after the lines before the mark.
+//
+// A UTF-8 mark (EF BB BF) that `from` begins with is written first, before
+// `firstLine`, and the text of its first line starts after it. A file that
+// begins with a UTF-16 mark (FF FE or FE FF) is refused (kUtf16Text): its
+// line feeds are two bytes, which these rules would split.
 //
 // When `name` is not null, every loopback line that mentions it is left out
 // whole, however long, and *dropped is set when one was: a line whose first
@@ -63,6 +69,31 @@ enum class LineCopyResult {
 LineCopyResult CopyHostsLines(ByteFile from, ByteFile to, const char* firstLine, const char* name,
                               bool* dropped, unsigned long long* cbWritten);
 
+enum class LineScanResult {
+    kChanges,    // the edit changes the file
+    kUnchanged,  // the edit would leave the file as it is
+    kUtf16Text,
+    kReadFailed,
+    kSourceCannotSeek,
+    kOutOfMemory,
+};
+
+// Whether CopyHostsLines with the same `firstLine` and `name` would change
+// `from`, read without writing anything; it stops at the first line that
+// settles it, which for a real edit is usually near the top.
+// - Without `firstLine` (a removal): kChanges when a loopback line that
+//   mentions the name would be left out. Line ends do not count: a removal
+//   that leaves out nothing leaves bare line feeds as they are.
+// - With `firstLine` (an insertion): kUnchanged only when the copy would
+//   write the very bytes `from` holds: the file begins (after a UTF-8 mark)
+//   with `firstLine` as written, which is left out as a loopback line that
+//   mentions the name and written again, and every later line is kept and
+//   already ends in CR LF. A `firstLine` that does not end in a line feed
+//   always gives kChanges.
+// `from` is read from where it stands and is put back there. UTF-16 text
+// is refused as CopyHostsLines refuses it.
+LineScanResult ScanHostsLines(ByteFile from, const char* firstLine, const char* name);
+
 enum class RewriteCheck {
     kRewrite,
     kNotARewrite,
@@ -70,13 +101,14 @@ enum class RewriteCheck {
 };
 
 // Whether `newer` holds what one edit of `older` writes (CopyHostsLines):
-// at most one loopback line first, then the lines of `older` in their
-// order, each written with CR LF, less some of its loopback lines, and
-// after them, when the text of `older` ended at a 0x1A, the mark and every
-// byte after it. Then all that `older` holds beyond `newer` is loopback
-// lines, which an edit may drop. Both files are read as bytes from their
-// start. A line longer than kHostsReadBlockSize is not compared: it
-// gives kNotARewrite.
+// the UTF-8 mark when `older` begins with one, at most one loopback line
+// first, then the lines of `older` in their order, each written with CR
+// LF, less some of its loopback lines, and after them, when the text of
+// `older` ended at a 0x1A, the 0x1A and every byte after it. Then all that
+// `older` holds beyond `newer` is loopback lines, which an edit may drop.
+// Both files are read as bytes from their start. A line longer than
+// kHostsReadBlockSize is not compared, and an `older` that begins with a
+// UTF-16 mark is never edited: both give kNotARewrite.
 RewriteCheck CheckRewriteOf(ByteFile older, ByteFile newer);
 
 }  // namespace netprep

@@ -20,7 +20,24 @@ bool TextSource::Begin()
     return true;
 }
 
-size_t TextSource::TakeVerbatimLines(const BytePair& pair)
+bool TextSource::TakeByteOrderMark(ByteOrderMark* mark)
+{
+    *mark = ByteOrderMark::kNone;
+    if (end_ - next_ < kCbUtf8Mark && !atEndOfFile_ && !Refill())
+        return false;
+    const size_t count = end_ - next_;
+    const unsigned char* start = reinterpret_cast<const unsigned char*>(block_ + next_);
+    if (count >= kCbUtf8Mark && CompareBytes(block_ + next_, kUtf8Mark, kCbUtf8Mark) == 0) {
+        *mark = ByteOrderMark::kUtf8;
+        next_ += kCbUtf8Mark;
+    } else if (count >= 2 && ((start[0] == 0xFF && start[1] == 0xFE) ||
+                              (start[0] == 0xFE && start[1] == 0xFF))) {
+        *mark = ByteOrderMark::kUtf16;
+    }
+    return true;
+}
+
+size_t TextSource::TakeLinesWithout(const BytePair& pair, bool crLfOnly)
 {
     if (ended_)
         return 0;
@@ -35,10 +52,13 @@ size_t TextSource::TakeVerbatimLines(const BytePair& pair)
     size_t taken = 0;
     for (;;) {
         const size_t end = taken + FindLineEndOrMark(start + taken, cbFree - taken);
-        // A line that reaches where the name may stand, one that ends at a
-        // 0x1A, and one that ends in a bare LF, which is written as CR LF,
-        // end the run.
-        if (end == cbFree || start[end] != '\n' || end == taken || start[end - 1] != '\r')
+        // A line that reaches where the name may stand and one that ends at
+        // a 0x1A end the run, and so, when the bytes are to be written as
+        // they are, does one that ends in a bare LF, which is written as
+        // CR LF.
+        if (end == cbFree || start[end] != '\n')
+            break;
+        if (crLfOnly && (end == taken || start[end - 1] != '\r'))
             break;
         taken = end + 1;
     }
@@ -84,7 +104,9 @@ ChunkRead TextSource::NextChunk(const char** text, size_t* cchText)
     }
     const size_t end = FindLineEndOrMark(start, count);
     if (end < count && start[end] == '\n') {
-        *cchText = end > 0 && start[end - 1] == '\r' ? end - 1 : end;
+        // A CR at the end of the part before was held back for this test.
+        chunkEndedInCrLf_ = end > 0 && start[end - 1] == '\r';
+        *cchText = chunkEndedInCrLf_ ? end - 1 : end;
         next_ += end + 1;
         return ChunkRead::kLineFeed;
     }

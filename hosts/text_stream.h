@@ -138,6 +138,21 @@ inline size_t FindBytePair(const char* bytes, size_t count, const BytePair& pair
 
 // ---- Reading ----------------------------------------------------------------
 
+// What the first bytes of a file say about its text. A UTF-8 mark (EF BB
+// BF) is written by editors that save UTF-8 "with signature"; Windows reads
+// it only as the file's first three bytes, so it is kept there and the text
+// begins after it. A UTF-16 mark (FF FE or FE FF, "Unicode") means every
+// character is two bytes: a line feed there is 0A 00 or 00 0A, which the
+// byte rules would tear apart.
+enum class ByteOrderMark {
+    kNone,
+    kUtf8,   // EF BB BF, stepped over
+    kUtf16,  // FF FE or FE FF, left unread
+};
+
+constexpr char kUtf8Mark[] = "\xEF\xBB\xBF";
+constexpr size_t kCbUtf8Mark = 3;
+
 // One line of the text that lies wholly in the source's block.
 struct TextLine {
     const char* bytes;   // where it starts in the block
@@ -173,6 +188,11 @@ public:
     // would then be impossible.
     bool Begin();
 
+    // Right after Begin: reads the file's first block and tells what mark
+    // the text begins with, stepping over a UTF-8 one. False on a read
+    // error.
+    bool TakeByteOrderMark(ByteOrderMark* mark);
+
     // The next line, when it lies wholly in the block. Inline: it runs once
     // per line of the file.
     inline LineRead NextLine(TextLine* line);
@@ -181,7 +201,11 @@ public:
     // sink writes for them (CR LF line ends, no 0x1A) and that hold no
     // `pair`, the same on every call. Returns their byte count; they lie at
     // NextByte() as it was.
-    size_t TakeVerbatimLines(const BytePair& pair);
+    size_t TakeVerbatimLines(const BytePair& pair) { return TakeLinesWithout(pair, true); }
+
+    // The same, whatever the lines' ends: for a pass that only asks
+    // whether a line holds the name.
+    size_t PassLinesWithout(const BytePair& pair) { return TakeLinesWithout(pair, false); }
 
     // The next unread byte, and the end of what the block holds.
     const char* NextByte() const { return block_ + next_; }
@@ -195,6 +219,10 @@ public:
     // The next part of the current line's text; a CR LF at its end is left
     // out and reported as kLineFeed. For lines longer than the block.
     ChunkRead NextChunk(const char** text, size_t* cchText);
+
+    // After NextChunk gave kLineFeed: whether the line ended in CR LF, as
+    // the sink writes it, rather than in a bare line feed.
+    bool ChunkEndedInCrLf() const { return chunkEndedInCrLf_; }
 
     // Whether the text ended at a 0x1A rather than at the end of the file.
     bool EndedAtMark() const { return endedAtMark_; }
@@ -216,6 +244,7 @@ public:
 
 private:
     bool SeekTo(long long offset);
+    size_t TakeLinesWithout(const BytePair& pair, bool crLfOnly);
 
     ByteFile file_;
     char* block_;
@@ -227,6 +256,7 @@ private:
     bool atEndOfFile_;           // nothing more to read from the file
     bool ended_ = false;         // the text has ended (0x1A, or all of it used)
     bool endedAtMark_ = false;   // at a 0x1A, which block_[next_] then is
+    bool chunkEndedInCrLf_ = false;
 };
 
 // ---- Writing ----------------------------------------------------------------

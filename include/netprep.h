@@ -104,6 +104,8 @@ int NETPREP_API PhoneBookExists(void);
  * - the code of GetComputerNameA when the default name cannot be read;
  * - WAIT_TIMEOUT: another edit held the hosts file for more than 30 s;
  * - ERROR_FILE_NOT_FOUND: no hosts file to remove from;
+ * - ERROR_INVALID_DATA: the hosts file is UTF-16 text (it begins FF FE or
+ *   FE FF), which the editing exports leave as it is;
  * - ERROR_SHARING_VIOLATION, ERROR_LOCK_VIOLATION: another program held
  *   the hosts file (or the temporary or aside file) open or locked for more
  *   than 10 s; a shorter hold is waited out, the edit made again from the
@@ -115,7 +117,8 @@ int NETPREP_API PhoneBookExists(void);
  *   the lock's mutex). */
 
 /* Puts "127.0.0.1<TAB>name" at the top of the hosts file and takes out the
- * loopback lines that mentioned the name, in one rewrite. A null or empty
+ * loopback lines that mentioned the name, in one rewrite, or in none when
+ * the file holds exactly that already. A null or empty
  * name means the machine's default host name (on Windows 95 with the TCP/IP
  * domain).
  * Refused names, for all three editing exports: any byte below 0x20 (line
@@ -126,13 +129,14 @@ int NETPREP_API PhoneBookExists(void);
  *    mentions the name;
  * 0: the hosts file is byte for byte as it was: a name over 500 characters
  *    or a refused one, a default name that cannot be formed, a hosts file
- *    that exists but cannot be read or replaced, or another edit of the
- *    hosts file that went on for more than 30 s.
+ *    that exists but cannot be read or replaced or is UTF-16 text, or
+ *    another edit of the hosts file that went on for more than 30 s.
  * Hosts file edits take turns across every process on the machine, so two
  * installers may call these exports at the same time. The hosts file is
- * never left half written. A 0x1A in it ends the text that is edited; the
- * mark and every byte after it are kept unchanged after the rewritten
- * lines.
+ * never left half written. A UTF-8 mark (EF BB BF) stays its first three
+ * bytes, before the inserted line. A 0x1A in it ends the text that is
+ * edited; the 0x1A and every byte after it are kept unchanged after the
+ * rewritten lines.
  * An edit that is ended half way (End Task, a power cut) may leave the
  * hosts file renamed to HOSTSOLD.TMP beside it, or that file beside the
  * rewritten hosts file; the next edit of any kind puts the former file back
@@ -143,12 +147,12 @@ int NETPREP_API InsertHostName(const char *hostName);
 /* Removes every loopback line that mentions the name (case-insensitive
  * substring). A null or empty name means the default host name.
  * 1: lines were removed and the hosts file replaced;
- * 0: no line mentioned the name (the file is still rewritten, with CR LF
- *    line ends), or the hosts file is byte for byte as it was: a name over
- *    511 characters or a refused one (see InsertHostName), a default name
- *    that cannot be formed, a hosts file that is missing or cannot be read
- *    or replaced, or another edit of the hosts file that went on for more
- *    than 30 s. */
+ * 0: no line mentioned the name (the file is not written at all), or the
+ *    hosts file is byte for byte as it was: a name over 511 characters or a
+ *    refused one (see InsertHostName), a default name that cannot be
+ *    formed, a hosts file that is missing, cannot be read or replaced, or
+ *    is UTF-16 text, or another edit of the hosts file that went on for
+ *    more than 30 s. */
 int NETPREP_API RemoveHostName(const char *hostName);
 
 /* As RemoveHostName; a null or empty name means the bare computer name. */

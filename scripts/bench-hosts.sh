@@ -2,7 +2,8 @@
 # Times InsertHostName and RemoveHostName under Wine on generated hosts files
 # of 170,000 lines (about 5.3 MB, a common blocklist) and 700,000 lines,
 # against the floor of one durable rewrite of the same file (CopyFileA and
-# FlushFileBuffers), and the line pass against a plain read and write. Prints
+# FlushFileBuffers), a removal that finds no line (it writes nothing) against
+# the same floor, and the line pass against a plain read and write. Prints
 # each process's peak working set and how much it grows from the smaller file
 # to the larger one. Figures only: nothing here fails on a slow machine.
 #

@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+using namespace std::string_literals;
+
 namespace netprep {
 namespace {
 
@@ -157,6 +159,7 @@ TEST(HostsLines, RewriteIsToldFromAFileThatLostLines)
     // What the repair of an interrupted replacement asks before it deletes
     // the former hosts file: is the file in place what one edit made of it?
     const std::string longLine = "# " + std::string(kHostsReadBlockSize + 10, 'l') + "\r\n";
+    const std::string mark = "\xEF\xBB\xBF";
     const struct {
         const char* name;
         std::string older;
@@ -183,6 +186,25 @@ TEST(HostsLines, RewriteIsToldFromAFileThatLostLines)
         {"LineEndAddedToTheLastLine", "a\r\nb", "a\r\nb\r\n", RewriteCheck::kNotARewrite},
         {"WhatFollowsTheMarkChanged", "a\r\n\x1Az", "a\r\n\x1Ay", RewriteCheck::kNotARewrite},
         {"WhatFollowsTheMarkLost", "a\r\n\x1Az", "a\r\n", RewriteCheck::kNotARewrite},
+        // A UTF-8 mark stays first, before a line put first, and the line
+        // after it is judged like any other.
+        {"LineInsertedAfterAUtf8Mark", mark + "a\r\n", mark + "127.0.0.1\tgw\r\na\r\n",
+         RewriteCheck::kRewrite},
+        {"LoopbackLineAfterAUtf8MarkLeftOut", mark + "127.0.0.1 gw\r\na\n", mark + "a\r\n",
+         RewriteCheck::kRewrite},
+        {"Utf8MarkLost", mark + "a\r\n", "a\r\n", RewriteCheck::kNotARewrite},
+        {"Utf8MarkAdded", "a\r\n", mark + "a\r\n", RewriteCheck::kNotARewrite},
+        {"LineInsertedBeforeAUtf8Mark", mark + "a\r\n", "127.0.0.1\tgw\r\n" + mark + "a\r\n",
+         RewriteCheck::kNotARewrite},
+        // A line that begins with the mark's bytes, first once the line
+        // before it was left out: a line still, not a mark.
+        {"LineThatBeginsLikeAMarkComesFirst", "127.0.0.1 gw\r\n" + mark + "a\r\n", mark + "a\r\n",
+         RewriteCheck::kRewrite},
+        {"LineThatBeginsLikeAUtf16MarkComesFirst", "127.0.0.1 gw\r\n\xFE\xFF" "a\r\n",
+         "\xFE\xFF" "a\r\n", RewriteCheck::kRewrite},
+        // No edit writes UTF-16 text.
+        {"SameUtf16Bytes", "\xFF\xFE" "a\0\r\0\n\0"s, "\xFF\xFE" "a\0\r\0\n\0"s,
+         RewriteCheck::kNotARewrite},
         // Not compared, so never taken for a rewrite.
         {"LineLongerThanAReadBlock", longLine, longLine, RewriteCheck::kNotARewrite},
     };
@@ -209,6 +231,7 @@ TEST(HostsLines, FileThatCannotSeekIsRefusedBeforeAnythingIsWritten)
     WriteFile(writeEnd, text.data(), static_cast<DWORD>(text.size()), &cbWritten, nullptr);
     CloseHandle(writeEnd);
     UniqueHandle from(readEnd);
+    EXPECT_EQ(ScanHostsLines(from.get(), nullptr, "server"), LineScanResult::kSourceCannotSeek);
     const std::string out = test::ScratchDirectory("FileThatCannotSeek") + "\\out";
     unsigned long long cbCopied = 1;
     {

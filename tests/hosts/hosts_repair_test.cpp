@@ -84,6 +84,7 @@ TEST(HostsRepair, NextEditSettlesWhatAnEditEndedHalfWayLeft)
     ASSERT_TRUE(remove && insert);
     const DWORD kHiddenSystem = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
     const std::string markTail = "\x1A\r\n# after an old end-of-file mark\r\n";
+    const std::string kUtf8Mark = "\xEF\xBB\xBF";
     const struct {
         const char* name;
         std::optional<std::string> hosts;  // what the ended edit left
@@ -113,6 +114,8 @@ TEST(HostsRepair, NextEditSettlesWhatAnEditEndedHalfWayLeft)
          remove, 1, kGwInsertedWithoutServer + markTail, {}},
         {"RemovalThatDroppedNothingInPlace", kBefore, kBefore, 0, kNoFile, remove, 1,
          kBeforeWithoutServer, {}},
+        {"RewriteOfAFileWithAUtf8Mark", kUtf8Mark + kGwInserted, kUtf8Mark + kBefore, 0, kNoFile,
+         remove, 1, kUtf8Mark + kGwInsertedWithoutServer, {}},
         // Someone else made a new hosts file meanwhile: the one aside holds
         // lines found nowhere else, so it is kept, under a name of its own.
         {"NewHostsFileInPlaceOldOneAside", std::string("127.0.0.1 localhost\r\n127.0.0.1 server\r\n"),

@@ -1,6 +1,7 @@
 // Times InsertHostName and RemoveHostName of netprep.dll on a generated
 // hosts file against the floor of one durable rewrite of the same file
-// (CopyFileA, then FlushFileBuffers on the copy), and the line pass alone
+// (CopyFileA, then FlushFileBuffers on the copy), a removal that finds no
+// line (which reads the file and writes nothing), and the line pass alone
 // against a plain read and write of the same bytes. Prints the process's
 // peak working set. Run one size per process, so that each peak is that
 // size's own:
@@ -176,7 +177,7 @@ int main(int argc, char** argv)
     const std::string savedHosts = ReadWholeFile(hosts, &hadHosts);
     const double peakBefore = PeakWorkingSetMiB();
 
-    std::vector<double> copyMs, durableMs, plainMs, passMs, insertMs, removeMs;
+    std::vector<double> copyMs, durableMs, plainMs, passMs, insertMs, removeMs, findNothingMs;
     bool allOk = true;
     for (int round = 0; round < rounds; ++round) {
         CopyFileA(generated.c_str(), hosts.c_str(), FALSE);
@@ -195,11 +196,14 @@ int main(int argc, char** argv)
         passMs.push_back(Time([&] { allOk = LinePass(hosts, floorCopy) && allOk; }));
         allOk = allOk && FileSize(floorCopy) == FileSize(generated);
         DeleteFileA(floorCopy.c_str());
-        int inserted = 0, removed = 0;
+        int inserted = 0, removed = 0, removedAgain = 1;
         insertMs.push_back(Time([&] { inserted = insert(kBenchName); }));
         removeMs.push_back(Time([&] { removed = remove(kBenchName); }));
-        // After both calls the file is the generated one again.
-        allOk = allOk && inserted == 1 && removed == 1 && FileSize(hosts) == FileSize(generated);
+        // No line names it any more: the whole file is read, nothing written.
+        findNothingMs.push_back(Time([&] { removedAgain = remove(kBenchName); }));
+        // After the calls the file is the generated one again.
+        allOk = allOk && inserted == 1 && removed == 1 && removedAgain == 0 &&
+                FileSize(hosts) == FileSize(generated);
     }
 
     if (hadHosts) {
@@ -218,6 +222,7 @@ int main(int argc, char** argv)
     const double pass = Median(passMs);
     const double insertTime = Median(insertMs);
     const double removeTime = Median(removeMs);
+    const double findNothingTime = Median(findNothingMs);
     printf("%d lines, %.1f MB, median of %d rounds:\n", lines,
            static_cast<double>(FileSize(generated)) / 1e6, rounds);
     printf("  durable copy (floor)     %8.1f ms  CopyFileA + FlushFileBuffers\n", durable);
@@ -225,6 +230,8 @@ int main(int argc, char** argv)
            insertTime / durable);
     printf("  RemoveHostName           %8.1f ms  %5.2f x floor (target 1.2)\n", removeTime,
            removeTime / durable);
+    printf("  RemoveHostName, no line  %8.1f ms  %5.2f x floor (reads, writes nothing)\n",
+           findNothingTime, findNothingTime / durable);
     printf("  plain read + write       %8.1f ms  ReadFile/WriteFile, no flush\n", plain);
     printf("  line pass alone          %8.1f ms  %5.2f x plain read + write\n", pass,
            pass / plain);

@@ -11,6 +11,14 @@
 // - the first line, then every line that is not a loopback line mentioning
 //   the name, is written whole, every LF as CR LF; a name longer than 511
 //   characters is never found.
+// - a file that begins with a UTF-8 mark (EF BB BF) keeps it as its first
+//   three bytes, before the first line, and its text begins after it; one
+//   that begins with a UTF-16 mark (FF FE, FE FF) is refused, nothing
+//   written;
+// - the scan before a copy says the copy changes the file exactly when a
+//   removal leaves a line out, or an insertion writes other bytes than the
+//   file holds (for a name the exports take; for others it may only err
+//   towards a change).
 // Long lines are read in 511-character pieces, so a line's start or a
 // mention may straddle a piece boundary; the model does not know of pieces
 // at all, which is the point.
@@ -100,6 +108,11 @@ bool DropsLine(const std::string& line, const std::string& name)
     return false;
 }
 
+bool BeginsWith(const std::string& text, const std::string& start)
+{
+    return text.compare(0, start.size(), start) == 0;
+}
+
 // Lines of '#' that fill exactly `cb` bytes, the last ending in LF.
 std::string CommentLines(size_t cb)
 {
@@ -110,6 +123,17 @@ std::string CommentLines(size_t cb)
     if (cb > 0)
         lines[cb - 1] = '\n';
     return lines;
+}
+
+// A name the exports take: a first line holding a control byte (a 0x1A
+// ends the text there, a CR may join the line end) is one no export
+// writes, since they refuse such names.
+bool NameTaken(const std::string& name)
+{
+    for (const char c : name)
+        if (static_cast<unsigned char>(c) < 0x20 || c == '\x7F')
+            return false;
+    return true;
 }
 
 struct Expected {
@@ -175,22 +199,42 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     file.append(reinterpret_cast<const char*>(data + 3 + cchName), size - 3 - cchName);
     const std::string firstLine = "127.0.0.1\t" + name + "\n";
 
-    const netprep::fuzz::LineCopy copy =
-        netprep::fuzz::CopyHostsText(file, withFirstLine ? firstLine.c_str() : nullptr, name.c_str());
-    const Expected expected = Model(file, withFirstLine ? firstLine.c_str() : nullptr, name);
+    const char* first = withFirstLine ? firstLine.c_str() : nullptr;
+    const netprep::fuzz::LineCopy copy = netprep::fuzz::CopyHostsText(file, first, name.c_str());
+    const netprep::fuzz::Scan scan = netprep::fuzz::ScanHostsText(file, first, name.c_str());
+    FUZZ_REQUIRE(scan != netprep::fuzz::Scan::kFailed,
+                 "a seekable stream at its start scans without a failure");
+    if (BeginsWith(file, "\xFF\xFE") || BeginsWith(file, "\xFE\xFF")) {
+        FUZZ_REQUIRE(copy.refused && copy.written.empty(),
+                     "UTF-16 text is refused before a byte is written");
+        FUZZ_REQUIRE(scan == netprep::fuzz::Scan::kUtf16,
+                     "the scan refuses UTF-16 text as the copy does");
+        FUZZ_REQUIRE(netprep::fuzz::IsRewriteOf(file, file) == 0, "no edit wrote UTF-16 text");
+        return 0;
+    }
+    const std::string mark = BeginsWith(file, "\xEF\xBB\xBF") ? file.substr(0, 3) : std::string();
+    Expected expected = Model(file.substr(mark.size()), first, name);
+    expected.written.insert(0, mark);
+    expected.shortOfALine.insert(0, mark);
     FUZZ_REQUIRE(copy.copied, "a seekable stream at its start copies without a failure");
     FUZZ_REQUIRE(copy.dropped == expected.dropped,
                  "a line is reported dropped exactly when a loopback line mentions the name");
     FUZZ_REQUIRE(copy.written == expected.written,
                  "the lines that stay are written whole, LF as CR LF, then all from a 0x1A on");
+    const bool changes = scan == netprep::fuzz::Scan::kChanges;
+    if (!withFirstLine)
+        FUZZ_REQUIRE(changes == expected.dropped,
+                     "a removal changes the file exactly when it leaves a line out");
+    else if (NameTaken(name))
+        FUZZ_REQUIRE(changes == (expected.written != file),
+                     "an insertion changes the file exactly when it writes other bytes");
+    else
+        FUZZ_REQUIRE(changes || expected.written == file,
+                     "an insertion said to change nothing writes the same bytes");
     // Lines longer than a read block are not compared; the check then says
-    // no, which the repair takes as the safe answer. A first line holding
-    // a control byte (a 0x1A ends the text there) is one no export writes:
-    // they refuse such names.
-    bool nameTaken = true;
-    for (const char c : name)
-        nameTaken = nameTaken && static_cast<unsigned char>(c) >= 0x20 && c != '\x7F';
-    if (expected.longestLine + 2 < netprep::fuzz::HostsReadBlockSize() && (!withFirstLine || nameTaken)) {
+    // no, which the repair takes as the safe answer.
+    if (expected.longestLine + 2 < netprep::fuzz::HostsReadBlockSize() &&
+        (!withFirstLine || NameTaken(name))) {
         FUZZ_REQUIRE(netprep::fuzz::IsRewriteOf(file, copy.written) == 1,
                      "a rewrite is recognised as the rewrite of the file it was made from");
         FUZZ_REQUIRE(!expected.hasSuchALine ||

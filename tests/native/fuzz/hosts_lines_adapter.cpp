@@ -12,11 +12,30 @@ LineCopy CopyHostsText(const std::string& text, const char* firstLine, const cha
     native::MemoryFile from{text};
     native::MemoryFile to;
     unsigned long long cbCounted = 0;
-    copy.copied = CopyHostsLines(&from, &to, firstLine, name, &copy.dropped, &cbCounted) ==
-                  LineCopyResult::kCopied;
+    const LineCopyResult result =
+        CopyHostsLines(&from, &to, firstLine, name, &copy.dropped, &cbCounted);
+    copy.copied = result == LineCopyResult::kCopied;
+    copy.refused = result == LineCopyResult::kUtf16Text;
     copy.written = to.bytes;
     FUZZ_REQUIRE(cbCounted == to.bytes.size(), "the copy counts the bytes it wrote");
     return copy;
+}
+
+Scan ScanHostsText(const std::string& text, const char* firstLine, const char* name)
+{
+    native::MemoryFile from{text};
+    const LineScanResult result = ScanHostsLines(&from, firstLine, name);
+    FUZZ_REQUIRE(from.offset == 0, "the scan puts the stream back where it stood");
+    switch (result) {
+    case LineScanResult::kChanges:
+        return Scan::kChanges;
+    case LineScanResult::kUnchanged:
+        return Scan::kUnchanged;
+    case LineScanResult::kUtf16Text:
+        return Scan::kUtf16;
+    default:
+        return Scan::kFailed;
+    }
 }
 
 int IsRewriteOf(const std::string& older, const std::string& newer)
