@@ -9,6 +9,8 @@
 
 namespace netprep {
 
+class HostsFileLock;
+
 // Room for each of the paths below: a folder within the system's path
 // limit and the longest name in it.
 constexpr unsigned kHostsPathSize = 300;
@@ -53,5 +55,14 @@ DWORD RemoveLoopbackLines(const char* name, DWORD lockTimeoutMs, bool* dropped);
 // file holds those very bytes already. ERROR_INVALID_DATA: the hosts file
 // is UTF-16 text (so for RemoveLoopbackLines too), left as it is.
 DWORD InsertLoopbackLine(const char* name, DWORD lockTimeoutMs);
+
+// InsertHostName and RemoveHostName, for a caller that holds `lock` and
+// has settled an interrupted replacement of the hosts file under it (the
+// Windows Installer actions, which keep a copy of the hosts file under
+// the same hold): the same result, last-error code and support log line,
+// on the hosts file `paths` names, with no second lock and no second
+// settling.
+int InsertHostNameUnderLock(const HostsPaths& paths, const HostsFileLock& lock, const char* hostName);
+int RemoveHostNameUnderLock(const HostsPaths& paths, const HostsFileLock& lock, const char* hostName);
 
 }  // namespace netprep

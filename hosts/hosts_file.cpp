@@ -408,16 +408,23 @@ DWORD ReplaceHostsFile(const HostsPaths& paths, UniqueFile* hosts, const FileIde
     return error;
 }
 
-// Takes the lock and settles an interrupted replacement: the lock's code
-// when it could not be had, or that of the call that could not settle the
-// hosts file.
-DWORD BeginEdit(const HostsPaths& paths, const HostsFileLock& lock)
+// Checks the lock and, unless *settled says it was done under this hold
+// already, settles an interrupted replacement: the lock's code when it
+// could not be had, or that of the call that could not settle the hosts
+// file (a hold on the aside file is tried again with the rest). A try
+// that fails later leaves nothing to settle: the replacement settles its
+// own failure.
+DWORD BeginEdit(const HostsPaths& paths, const HostsFileLock& lock, bool* settled)
 {
     if (!lock.held())
         return lock.error();
+    if (*settled)
+        return ERROR_SUCCESS;
     SetLastError(ERROR_SUCCESS);
-    return RepairInterruptedReplace(paths.hosts, paths.aside) ? ERROR_SUCCESS
-                                                              : LastErrorOr(ERROR_ACCESS_DENIED);
+    if (!RepairInterruptedReplace(paths.hosts, paths.aside))
+        return LastErrorOr(ERROR_ACCESS_DENIED);
+    *settled = true;
+    return ERROR_SUCCESS;
 }
 
 // Another program (a virus scanner, a hosts-file monitor) may hold the
@@ -449,11 +456,11 @@ DWORD RetryWhileHeld(Edit edit)
     }
 }
 
-DWORD RemoveUnderLock(const HostsPaths& paths, const HostsFileLock& lock, const char* name,
-                      bool* dropped, bool* held)
+DWORD RemoveUnderLock(const HostsPaths& paths, const HostsFileLock& lock, bool* settled,
+                      const char* name, bool* dropped, bool* held)
 {
     *dropped = false;
-    DWORD error = BeginEdit(paths, lock);
+    DWORD error = BeginEdit(paths, lock, settled);
     if (error != ERROR_SUCCESS)
         return error;
     UniqueFile hosts;
@@ -474,10 +481,10 @@ DWORD RemoveUnderLock(const HostsPaths& paths, const HostsFileLock& lock, const 
 // A hosts file that is missing when the edit reads it stays so until the
 // edit's own takes the name: one that another program creates meanwhile
 // is never replaced, but read by the next try.
-DWORD InsertUnderLock(const HostsPaths& paths, const HostsFileLock& lock, const char* name,
-                      const char* line, bool* held)
+DWORD InsertUnderLock(const HostsPaths& paths, const HostsFileLock& lock, bool* settled,
+                      const char* name, const char* line, bool* held)
 {
-    DWORD error = BeginEdit(paths, lock);
+    DWORD error = BeginEdit(paths, lock, settled);
     if (error != ERROR_SUCCESS)
         return error;
     UniqueFile hosts;
@@ -498,34 +505,47 @@ DWORD InsertUnderLock(const HostsPaths& paths, const HostsFileLock& lock, const 
     return ReplaceHostsFile(paths, &hosts, read, held);
 }
 
-}  // namespace
-
-DWORD RemoveLoopbackLines(const char* name, DWORD lockTimeoutMs, bool* dropped)
+DWORD RemoveHeld(const HostsPaths& paths, const HostsFileLock& lock, bool settled, const char* name,
+                 bool* dropped)
 {
-    HostsPaths paths;
-    const DWORD error = FormHostsPaths(&paths);
-    if (error != ERROR_SUCCESS)
-        return error;
-    HostsFileLock lock(lockTimeoutMs);
-    return RetryWhileHeld([&](bool* held) { return RemoveUnderLock(paths, lock, name, dropped, held); });
+    return RetryWhileHeld(
+        [&](bool* held) { return RemoveUnderLock(paths, lock, &settled, name, dropped, held); });
 }
 
 // One rewrite, so that a failure anywhere leaves the hosts file as it was:
 // the old lines for the name are never gone without the new one in place.
 // A missing hosts file is not created beforehand: the copy-back creates it
 // with its one line, so a failure leaves no empty file behind.
-DWORD InsertLoopbackLine(const char* name, DWORD lockTimeoutMs)
+DWORD InsertHeld(const HostsPaths& paths, const HostsFileLock& lock, bool settled, const char* name)
 {
     char line[kLineBufferSize];
     if (FormatText(line, sizeof line, kInsertedLineFormat, name) >= sizeof line)
         return kNameTooLongError;
+    return RetryWhileHeld(
+        [&](bool* held) { return InsertUnderLock(paths, lock, &settled, name, line, held); });
+}
 
+}  // namespace
+
+DWORD RemoveLoopbackLines(const char* name, DWORD lockTimeoutMs, bool* dropped)
+{
+    *dropped = false;
     HostsPaths paths;
     const DWORD error = FormHostsPaths(&paths);
     if (error != ERROR_SUCCESS)
         return error;
     HostsFileLock lock(lockTimeoutMs);
-    return RetryWhileHeld([&](bool* held) { return InsertUnderLock(paths, lock, name, line, held); });
+    return RemoveHeld(paths, lock, false, name, dropped);
+}
+
+DWORD InsertLoopbackLine(const char* name, DWORD lockTimeoutMs)
+{
+    HostsPaths paths;
+    const DWORD error = FormHostsPaths(&paths);
+    if (error != ERROR_SUCCESS)
+        return error;
+    HostsFileLock lock(lockTimeoutMs);
+    return InsertHeld(paths, lock, false, name);
 }
 
 namespace {
@@ -539,15 +559,23 @@ DWORD CheckName(const char* name, size_t cchMost)
     return IsAcceptableHostName(name) ? ERROR_SUCCESS : kRefusedNameError;
 }
 
+// Where an edit of the exports works: null, or a lock its caller holds
+// over the hosts file the paths name, with the hosts file settled under it.
+struct HeldHosts {
+    const HostsPaths& paths;
+    const HostsFileLock& lock;
+};
+
 // 1 when a line was removed; 0 otherwise, with *error ERROR_SUCCESS when
 // the hosts file was read to its end without finding one.
-int ReportRemoval(const char* name, DWORD* error)
+int ReportRemoval(const char* name, const HeldHosts* held, DWORD* error)
 {
     *error = CheckName(name, kMaxHostNameLength);
     if (*error != ERROR_SUCCESS)
         return 0;
     bool dropped = false;
-    *error = RemoveLoopbackLines(name, kHostsLockTimeoutMs, &dropped);
+    *error = held != nullptr ? RemoveHeld(held->paths, held->lock, true, name, &dropped)
+                             : RemoveLoopbackLines(name, kHostsLockTimeoutMs, &dropped);
     return *error == ERROR_SUCCESS && dropped ? 1 : 0;
 }
 
@@ -569,7 +597,7 @@ int Answer(int result, DWORD error)
 // (IsAcceptableHostName), the default name cannot be formed, the hosts
 // file exists but cannot be read or replaced or is UTF-16 text, or
 // another edit held the lock for too long.
-static int InsertHostNameUnlogged(const char* hostName)
+static int InsertHostNameUnlogged(const char* hostName, const netprep::HeldHosts* held = nullptr)
 {
     char defaultName[netprep::kHostNameBufferSize];
     DWORD error = ERROR_SUCCESS;
@@ -579,7 +607,9 @@ static int InsertHostNameUnlogged(const char* hostName)
     }
     if (error == ERROR_SUCCESS)
         error = netprep::CheckName(hostName, netprep::kMaxInsertedNameLength);
-    if (error == ERROR_SUCCESS)
+    if (error == ERROR_SUCCESS && held != nullptr)
+        error = netprep::InsertHeld(held->paths, held->lock, true, hostName);
+    else if (error == ERROR_SUCCESS)
         error = netprep::InsertLoopbackLine(hostName, netprep::kHostsLockTimeoutMs);
     return netprep::Answer(error == ERROR_SUCCESS ? 1 : 0, error);
 }
@@ -590,7 +620,7 @@ static int InsertHostNameUnlogged(const char* hostName)
 // cannot be a host name, a default name that cannot be formed, a hosts file
 // that is missing or cannot be read or replaced, or another edit held the
 // lock for too long.
-static int RemoveHostNameUnlogged(const char* hostName)
+static int RemoveHostNameUnlogged(const char* hostName, const netprep::HeldHosts* held = nullptr)
 {
     char defaultName[netprep::kHostNameBufferSize];
     if (netprep::IsNullOrEmpty(hostName)) {
@@ -600,7 +630,7 @@ static int RemoveHostNameUnlogged(const char* hostName)
         hostName = defaultName;
     }
     DWORD error = ERROR_SUCCESS;
-    const int result = netprep::ReportRemoval(hostName, &error);
+    const int result = netprep::ReportRemoval(hostName, held, &error);
     return netprep::Answer(result, error);
 }
 
@@ -616,7 +646,7 @@ static int RemoveOldHostNameUnlogged(const char* hostName)
         hostName = computerName;
     }
     DWORD error = ERROR_SUCCESS;
-    const int result = netprep::ReportRemoval(hostName, &error);
+    const int result = netprep::ReportRemoval(hostName, nullptr, &error);
     return netprep::Answer(result, error);
 }
 
@@ -662,4 +692,18 @@ int NETPREP_API CheckValidHostname(const char* text)
 {
     netprep::ExportCall call("CheckValidHostname", text);
     return call.ReturnLeavingCode(CheckValidHostnameUnlogged(text));
+}
+
+int netprep::InsertHostNameUnderLock(const HostsPaths& paths, const HostsFileLock& lock, const char* hostName)
+{
+    ExportCall call("InsertHostName", hostName);
+    const HeldHosts held{paths, lock};
+    return call.ReturnLeavingCode(InsertHostNameUnlogged(hostName, &held));
+}
+
+int netprep::RemoveHostNameUnderLock(const HostsPaths& paths, const HostsFileLock& lock, const char* hostName)
+{
+    ExportCall call("RemoveHostName", hostName);
+    const HeldHosts held{paths, lock};
+    return call.ReturnLeavingCode(RemoveHostNameUnlogged(hostName, &held));
 }

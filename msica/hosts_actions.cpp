@@ -468,7 +468,7 @@ extern "C" UINT __stdcall NetprepHostsEdit(MSIHANDLE install)
     const char operation = data.operation[0];
 
     // The lock is held from the copy to the record, so no other edit comes
-    // between them; the export takes it again in this thread.
+    // between them; the edit is the export's own, made under this hold.
     HostsFileLock lock(kHostsLockTimeoutMs);
     if (!BeginUnderLock(install, kEditAction, lock, hosts))
         return StepResult(false, data.failureMode);
@@ -478,7 +478,8 @@ extern "C" UINT __stdcall NetprepHostsEdit(MSIHANDLE install)
         return StepResult(false, data.failureMode);
     }
 
-    const int result = operation == kInsert ? InsertHostName(data.name) : RemoveHostName(data.name);
+    const int result = operation == kInsert ? InsertHostNameUnderLock(hosts, lock, data.name)
+                                                : RemoveHostNameUnderLock(hosts, lock, data.name);
     const DWORD code = GetLastError();
     LogCallWith(install, kEditAction, operation == kInsert ? "InsertHostName" : "RemoveHostName", data.name,
                 result, code);

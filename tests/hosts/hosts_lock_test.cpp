@@ -222,5 +222,67 @@ TEST(HostsLock, SessionNameOnlyWhereTheSystemHasNoGlobalNamespace)
     }
 }
 
+// An installer action that holds the lock over its own copy of the hosts
+// file edits under that hold. The edit here runs on a second thread, so a
+// second lock would wait out the export's 30 seconds and fail; each call
+// must answer at once, as the export does.
+struct HeldEdit {
+    const HostsPaths* paths;
+    const HostsFileLock* lock;
+    bool insert;
+    const char* name;
+    int result = -1;
+    DWORD code = 0;
+};
+
+DWORD WINAPI EditUnderHeldLock(void* parameter)
+{
+    auto* edit = static_cast<HeldEdit*>(parameter);
+    edit->result = edit->insert ? InsertHostNameUnderLock(*edit->paths, *edit->lock, edit->name)
+                                : RemoveHostNameUnderLock(*edit->paths, *edit->lock, edit->name);
+    edit->code = GetLastError();
+    return 0;
+}
+
+TEST(HostsLock, EditUnderTheCallersHoldTakesNoSecondLockAndAnswersAsTheExport)
+{
+    test::SavedHostsFile saved;
+    test::SetHostsText(kBefore);
+    HostsPaths paths;
+    ASSERT_EQ(FormHostsPaths(&paths), static_cast<DWORD>(ERROR_SUCCESS));
+    const HostsFileLock lock(kShortWaitMs);
+    ASSERT_TRUE(lock.held());
+
+    const std::string inserted = "127.0.0.1\tgw\r\n127.0.0.1 localhost\r\n127.0.0.1 server\r\n# kept\r\n";
+    const std::string removed = "127.0.0.1\tgw\r\n127.0.0.1 localhost\r\n# kept\r\n";
+    const struct {
+        bool insert;
+        const char* name;
+        int result;
+        DWORD code;
+        const std::string& after;
+    } cases[] = {
+        {true, "gw", 1, ERROR_SUCCESS, inserted},
+        {true, "gw", 1, ERROR_SUCCESS, inserted},  // in place already: not written
+        {false, "server", 1, ERROR_SUCCESS, removed},
+        {false, "server", 0, ERROR_SUCCESS, removed},
+        {true, "bad\x01name", 0, ERROR_INVALID_NAME, removed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.insert ? "insert " : "remove ") + c.name);
+        HeldEdit edit{&paths, &lock, c.insert, c.name};
+        UniqueHandle thread(CreateThread(nullptr, 0, EditUnderHeldLock, &edit, 0, nullptr));
+        ASSERT_TRUE(thread);
+        const DWORD waited = WaitForSingleObject(thread.get(), 10000);
+        if (waited != WAIT_OBJECT_0)
+            WaitForSingleObject(thread.get(), 60000);  // the edit's own wait ends first
+        ASSERT_EQ(waited, static_cast<DWORD>(WAIT_OBJECT_0)) << "the edit waited for the lock its caller holds";
+        EXPECT_EQ(edit.result, c.result);
+        EXPECT_EQ(edit.code, c.code);
+        EXPECT_EQ(test::HostsText(), c.after);
+        EXPECT_FALSE(test::FileExists(test::TempHostsPath()));
+    }
+}
+
 }  // namespace
 }  // namespace netprep
