@@ -236,6 +236,12 @@ ExportCall& ExportCall::Buffer(const void* buffer)
     return *this;
 }
 
+ExportCall& ExportCall::Setting(const char* name, const char* value)
+{
+    AppendArgument("%s=%s", name, value);
+    return *this;
+}
+
 void ExportCall::Note(const char* format, ...)
 {
     if (!logging_)

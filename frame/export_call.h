@@ -33,6 +33,8 @@ public:
     ExportCall& Text(const wchar_t* text);
     ExportCall& Number(int number);
     ExportCall& Buffer(const void* buffer);
+    // A setting the call works under, as name=value.
+    ExportCall& Setting(const char* name, const char* value);
 
     // The result and the code the caller finds; returns `result`.
     int Return(int result, DWORD code);

@@ -45,24 +45,28 @@ constexpr DWORD kHostsHoldBoundMs = 10000;
 void SetHostsHoldBoundMs(DWORD boundMs);
 DWORD HostsHoldBoundMs();
 
-// Every loopback line that mentions `name` is left out; *dropped tells
-// whether one was. When none is, the hosts file is not written at all.
+// Every loopback line that mentions `name` under `rules` (kWholeNames,
+// kIpv6Loopback; hosts/hosts_lines.h) is left out; *dropped tells whether
+// one was. When none is, the hosts file is not written at all.
 // ERROR_FILE_NOT_FOUND: there is no hosts file, and none was created.
-DWORD RemoveLoopbackLines(const char* name, DWORD lockTimeoutMs, bool* dropped);
+DWORD RemoveLoopbackLines(const char* name, unsigned rules, DWORD lockTimeoutMs, bool* dropped);
 
-// "127.0.0.1<TAB>name" first, then every line of the hosts file but the
-// loopback lines that mention `name`, in one rewrite; none when the hosts
-// file holds those very bytes already. ERROR_INVALID_DATA: the hosts file
-// is UTF-16 text (so for RemoveLoopbackLines too), left as it is.
-DWORD InsertLoopbackLine(const char* name, DWORD lockTimeoutMs);
+// "127.0.0.1<TAB>name" first, with kIpv6Loopback "::1<TAB>name" after it,
+// then every line of the hosts file but the loopback lines that mention
+// `name` under `rules`, in one rewrite; none when the hosts file holds
+// those very bytes already. ERROR_INVALID_DATA: the hosts file is UTF-16
+// text (so for RemoveLoopbackLines too), left as it is.
+DWORD InsertLoopbackLine(const char* name, unsigned rules, DWORD lockTimeoutMs);
 
 // InsertHostName and RemoveHostName, for a caller that holds `lock` and
 // has settled an interrupted replacement of the hosts file under it (the
 // Windows Installer actions, which keep a copy of the hosts file under
 // the same hold): the same result, last-error code and support log line,
-// on the hosts file `paths` names, with no second lock and no second
-// settling.
-int InsertHostNameUnderLock(const HostsPaths& paths, const HostsFileLock& lock, const char* hostName);
-int RemoveHostNameUnderLock(const HostsPaths& paths, const HostsFileLock& lock, const char* hostName);
+// on the hosts file `paths` names, under the rules given rather than the
+// process's, with no second lock and no second settling.
+int InsertHostNameUnderLock(const HostsPaths& paths, const HostsFileLock& lock, const char* hostName,
+                            unsigned rules);
+int RemoveHostNameUnderLock(const HostsPaths& paths, const HostsFileLock& lock, const char* hostName,
+                            unsigned rules);
 
 }  // namespace netprep

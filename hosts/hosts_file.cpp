@@ -23,6 +23,10 @@
 #include "hosts/hosts_repair.h"
 #include "include/netprep.h"
 
+static_assert(netprep::kWholeNames == NETPREP_HOST_WHOLE_NAMES &&
+                  netprep::kIpv6Loopback == NETPREP_HOST_IPV6_LOOPBACK,
+              "the public rule bits are the line rules' own");
+
 namespace netprep {
 
 namespace {
@@ -50,6 +54,9 @@ constexpr DWORD kOldHostNameBufferSize = 16;
 // "127.0.0.1", a tab, the name and a line feed fill at most the line buffer.
 constexpr size_t kMaxInsertedNameLength = kLineBufferSize - 12;
 constexpr const char* kInsertedLineFormat = "127.0.0.1\t%s\n";
+// With IPv6 loopback lines, the same name after "::1" on a second line.
+constexpr const char* kInsertedLinesFormat = "127.0.0.1\t%s\n::1\t%s\n";
+constexpr size_t kInsertedLinesSize = 2 * kLineBufferSize;
 
 // Windows 95 keeps the TCP/IP domain here; the NT family never reads it.
 constexpr const char* kTcpipKeyPath = "SYSTEM\\CurrentControlSet\\Services\\VxD\\MSTCP";
@@ -327,10 +334,10 @@ DWORD LineCopyError(LineCopyResult result)
 // line already stands first with nothing else to change, leaves the file
 // as it is, its identity, times and line ends with it. Otherwise the code
 // of the read that failed, or kUtf16HostsFileError.
-DWORD ScanHostsFile(HANDLE hosts, const char* firstLine, const char* name, bool* changes)
+DWORD ScanHostsFile(HANDLE hosts, const char* firstLine, const char* name, unsigned rules, bool* changes)
 {
     SetLastError(ERROR_SUCCESS);
-    const LineScanResult scan = ScanHostsLines(hosts, firstLine, name);
+    const LineScanResult scan = ScanHostsLines(hosts, firstLine, name, rules);
     *changes = scan == LineScanResult::kChanges;
     switch (scan) {
     case LineScanResult::kChanges:
@@ -353,7 +360,7 @@ DWORD ScanHostsFile(HANDLE hosts, const char* firstLine, const char* name, bool*
 // mention `dropName`. A temporary hosts file that did not receive every
 // byte is deleted, since it is of no use to anyone, and its code returned.
 DWORD WriteTemporaryHostsFile(const char* tempPath, HANDLE hosts, const char* firstLine,
-                              const char* dropName, bool* dropped)
+                              const char* dropName, unsigned rules, bool* dropped)
 {
     UniqueFile temp(CreateTemporaryHostsFile(tempPath));
     if (!temp)
@@ -361,7 +368,7 @@ DWORD WriteTemporaryHostsFile(const char* tempPath, HANDLE hosts, const char* fi
     unsigned long long cbWritten = 0;
     SetLastError(ERROR_SUCCESS);
     DWORD error =
-        LineCopyError(CopyHostsLines(hosts, temp.get(), firstLine, dropName, dropped, &cbWritten));
+        LineCopyError(CopyHostsLines(hosts, temp.get(), firstLine, dropName, dropped, &cbWritten, rules));
     if (error == ERROR_SUCCESS && !WrittenFileHolds(temp.get(), cbWritten))
         error = LastErrorOr(ERROR_DISK_FULL);
     if (!CloseHandle(temp.release()) && error == ERROR_SUCCESS)
@@ -457,7 +464,7 @@ DWORD RetryWhileHeld(Edit edit)
 }
 
 DWORD RemoveUnderLock(const HostsPaths& paths, const HostsFileLock& lock, bool* settled,
-                      const char* name, bool* dropped, bool* held)
+                      const char* name, unsigned rules, bool* dropped, bool* held)
 {
     *dropped = false;
     DWORD error = BeginEdit(paths, lock, settled);
@@ -469,10 +476,10 @@ DWORD RemoveUnderLock(const HostsPaths& paths, const HostsFileLock& lock, bool* 
     if (error != ERROR_SUCCESS)
         return error;
     bool changes = false;
-    error = ScanHostsFile(hosts.get(), nullptr, name, &changes);
+    error = ScanHostsFile(hosts.get(), nullptr, name, rules, &changes);
     if (error != ERROR_SUCCESS || !changes)
         return error;
-    error = WriteTemporaryHostsFile(paths.temp, hosts.get(), nullptr, name, dropped);
+    error = WriteTemporaryHostsFile(paths.temp, hosts.get(), nullptr, name, rules, dropped);
     if (error != ERROR_SUCCESS)
         return error;
     return ReplaceHostsFile(paths, &hosts, read, held);
@@ -482,7 +489,7 @@ DWORD RemoveUnderLock(const HostsPaths& paths, const HostsFileLock& lock, bool* 
 // edit's own takes the name: one that another program creates meanwhile
 // is never replaced, but read by the next try.
 DWORD InsertUnderLock(const HostsPaths& paths, const HostsFileLock& lock, bool* settled,
-                      const char* name, const char* line, bool* held)
+                      const char* name, unsigned rules, const char* lines, bool* held)
 {
     DWORD error = BeginEdit(paths, lock, settled);
     if (error != ERROR_SUCCESS)
@@ -494,40 +501,45 @@ DWORD InsertUnderLock(const HostsPaths& paths, const HostsFileLock& lock, bool* 
         return error;
     if (hosts) {
         bool changes = false;
-        error = ScanHostsFile(hosts.get(), line, name, &changes);
+        error = ScanHostsFile(hosts.get(), lines, name, rules, &changes);
         if (error != ERROR_SUCCESS || !changes)
             return error;
     }
     bool dropped = false;
-    error = WriteTemporaryHostsFile(paths.temp, hosts ? hosts.get() : nullptr, line, name, &dropped);
+    error = WriteTemporaryHostsFile(paths.temp, hosts ? hosts.get() : nullptr, lines, name, rules, &dropped);
     if (error != ERROR_SUCCESS)
         return error;
     return ReplaceHostsFile(paths, &hosts, read, held);
 }
 
 DWORD RemoveHeld(const HostsPaths& paths, const HostsFileLock& lock, bool settled, const char* name,
-                 bool* dropped)
+                 unsigned rules, bool* dropped)
 {
     return RetryWhileHeld(
-        [&](bool* held) { return RemoveUnderLock(paths, lock, &settled, name, dropped, held); });
+        [&](bool* held) { return RemoveUnderLock(paths, lock, &settled, name, rules, dropped, held); });
 }
 
 // One rewrite, so that a failure anywhere leaves the hosts file as it was:
 // the old lines for the name are never gone without the new one in place.
 // A missing hosts file is not created beforehand: the copy-back creates it
 // with its one line, so a failure leaves no empty file behind.
-DWORD InsertHeld(const HostsPaths& paths, const HostsFileLock& lock, bool settled, const char* name)
+// With IPv6 loopback lines, the two lines go first together.
+DWORD InsertHeld(const HostsPaths& paths, const HostsFileLock& lock, bool settled, const char* name,
+                 unsigned rules)
 {
-    char line[kLineBufferSize];
-    if (FormatText(line, sizeof line, kInsertedLineFormat, name) >= sizeof line)
+    char lines[kInsertedLinesSize];
+    const size_t cchLines = (rules & kIpv6Loopback) != 0
+                                ? FormatText(lines, sizeof lines, kInsertedLinesFormat, name, name)
+                                : FormatText(lines, kLineBufferSize, kInsertedLineFormat, name);
+    if (cchLines >= kLineBufferSize * ((rules & kIpv6Loopback) != 0 ? 2 : 1))
         return kNameTooLongError;
     return RetryWhileHeld(
-        [&](bool* held) { return InsertUnderLock(paths, lock, &settled, name, line, held); });
+        [&](bool* held) { return InsertUnderLock(paths, lock, &settled, name, rules, lines, held); });
 }
 
 }  // namespace
 
-DWORD RemoveLoopbackLines(const char* name, DWORD lockTimeoutMs, bool* dropped)
+DWORD RemoveLoopbackLines(const char* name, unsigned rules, DWORD lockTimeoutMs, bool* dropped)
 {
     *dropped = false;
     HostsPaths paths;
@@ -535,28 +547,58 @@ DWORD RemoveLoopbackLines(const char* name, DWORD lockTimeoutMs, bool* dropped)
     if (error != ERROR_SUCCESS)
         return error;
     HostsFileLock lock(lockTimeoutMs);
-    return RemoveHeld(paths, lock, false, name, dropped);
+    return RemoveHeld(paths, lock, false, name, rules, dropped);
 }
 
-DWORD InsertLoopbackLine(const char* name, DWORD lockTimeoutMs)
+DWORD InsertLoopbackLine(const char* name, unsigned rules, DWORD lockTimeoutMs)
 {
     HostsPaths paths;
     const DWORD error = FormHostsPaths(&paths);
     if (error != ERROR_SUCCESS)
         return error;
     HostsFileLock lock(lockTimeoutMs);
-    return InsertHeld(paths, lock, false, name);
+    return InsertHeld(paths, lock, false, name, rules);
 }
 
 namespace {
 
+// The rules the hosts exports of this process use (kWholeNames,
+// kIpv6Loopback); none until SetHostNameRules sets them. Each export reads
+// them once, so a change from another thread never mixes two sets in one
+// edit.
+LONG volatile g_hostNameRules = 0;
+
+unsigned CurrentHostNameRules() { return static_cast<unsigned>(g_hostNameRules); }
+
+// The rules as the support log and the Windows Installer property spell them.
+const char* RulesText(unsigned rules)
+{
+    switch (rules & kAllHostNameRules) {
+    case kWholeNames:
+        return "whole";
+    case kIpv6Loopback:
+        return "ipv6";
+    case kWholeNames | kIpv6Loopback:
+        return "whole,ipv6";
+    default:
+        return "none";
+    }
+}
+
+// Whether a name can stand as host-name fields: a '#' would begin the
+// comment, where no name counts.
+bool HasNoHash(const char* name) { return FindByte(name, '#', StringLength(name)) == nullptr; }
+
 // Why a name is refused before any file is touched: longer than
-// `cchMost`, or not a host name at all. ERROR_SUCCESS when it is taken.
-DWORD CheckName(const char* name, size_t cchMost)
+// `cchMost`, or not a host name at all; with whole names, also a name
+// with a '#', which no line could mention. ERROR_SUCCESS when it is taken.
+DWORD CheckName(const char* name, size_t cchMost, unsigned rules)
 {
     if (StringLengthBounded(name, cchMost + 1) > cchMost)
         return kNameTooLongError;
-    return IsAcceptableHostName(name) ? ERROR_SUCCESS : kRefusedNameError;
+    if (!IsAcceptableHostName(name))
+        return kRefusedNameError;
+    return (rules & kWholeNames) == 0 || HasNoHash(name) ? ERROR_SUCCESS : kRefusedNameError;
 }
 
 // Where an edit of the exports works: null, or a lock its caller holds
@@ -568,14 +610,14 @@ struct HeldHosts {
 
 // 1 when a line was removed; 0 otherwise, with *error ERROR_SUCCESS when
 // the hosts file was read to its end without finding one.
-int ReportRemoval(const char* name, const HeldHosts* held, DWORD* error)
+int ReportRemoval(const char* name, unsigned rules, const HeldHosts* held, DWORD* error)
 {
-    *error = CheckName(name, kMaxHostNameLength);
+    *error = CheckName(name, kMaxHostNameLength, rules);
     if (*error != ERROR_SUCCESS)
         return 0;
     bool dropped = false;
-    *error = held != nullptr ? RemoveHeld(held->paths, held->lock, true, name, &dropped)
-                             : RemoveLoopbackLines(name, kHostsLockTimeoutMs, &dropped);
+    *error = held != nullptr ? RemoveHeld(held->paths, held->lock, true, name, rules, &dropped)
+                             : RemoveLoopbackLines(name, rules, kHostsLockTimeoutMs, &dropped);
     return *error == ERROR_SUCCESS && dropped ? 1 : 0;
 }
 
@@ -597,7 +639,8 @@ int Answer(int result, DWORD error)
 // (IsAcceptableHostName), the default name cannot be formed, the hosts
 // file exists but cannot be read or replaced or is UTF-16 text, or
 // another edit held the lock for too long.
-static int InsertHostNameUnlogged(const char* hostName, const netprep::HeldHosts* held = nullptr)
+static int InsertHostNameUnlogged(const char* hostName, unsigned rules,
+                                  const netprep::HeldHosts* held = nullptr)
 {
     char defaultName[netprep::kHostNameBufferSize];
     DWORD error = ERROR_SUCCESS;
@@ -606,11 +649,11 @@ static int InsertHostNameUnlogged(const char* hostName, const netprep::HeldHosts
         hostName = defaultName;
     }
     if (error == ERROR_SUCCESS)
-        error = netprep::CheckName(hostName, netprep::kMaxInsertedNameLength);
+        error = netprep::CheckName(hostName, netprep::kMaxInsertedNameLength, rules);
     if (error == ERROR_SUCCESS && held != nullptr)
-        error = netprep::InsertHeld(held->paths, held->lock, true, hostName);
+        error = netprep::InsertHeld(held->paths, held->lock, true, hostName, rules);
     else if (error == ERROR_SUCCESS)
-        error = netprep::InsertLoopbackLine(hostName, netprep::kHostsLockTimeoutMs);
+        error = netprep::InsertLoopbackLine(hostName, rules, netprep::kHostsLockTimeoutMs);
     return netprep::Answer(error == ERROR_SUCCESS ? 1 : 0, error);
 }
 
@@ -620,7 +663,8 @@ static int InsertHostNameUnlogged(const char* hostName, const netprep::HeldHosts
 // cannot be a host name, a default name that cannot be formed, a hosts file
 // that is missing or cannot be read or replaced, or another edit held the
 // lock for too long.
-static int RemoveHostNameUnlogged(const char* hostName, const netprep::HeldHosts* held = nullptr)
+static int RemoveHostNameUnlogged(const char* hostName, unsigned rules,
+                                  const netprep::HeldHosts* held = nullptr)
 {
     char defaultName[netprep::kHostNameBufferSize];
     if (netprep::IsNullOrEmpty(hostName)) {
@@ -630,13 +674,13 @@ static int RemoveHostNameUnlogged(const char* hostName, const netprep::HeldHosts
         hostName = defaultName;
     }
     DWORD error = ERROR_SUCCESS;
-    const int result = netprep::ReportRemoval(hostName, held, &error);
+    const int result = netprep::ReportRemoval(hostName, rules, held, &error);
     return netprep::Answer(result, error);
 }
 
 // As RemoveHostName; the default is the bare computer name, without a
 // domain, and a computer name longer than 15 characters gives 0.
-static int RemoveOldHostNameUnlogged(const char* hostName)
+static int RemoveOldHostNameUnlogged(const char* hostName, unsigned rules)
 {
     char computerName[netprep::kOldHostNameBufferSize];
     if (netprep::IsNullOrEmpty(hostName)) {
@@ -646,7 +690,7 @@ static int RemoveOldHostNameUnlogged(const char* hostName)
         hostName = computerName;
     }
     DWORD error = ERROR_SUCCESS;
-    const int result = netprep::ReportRemoval(hostName, nullptr, &error);
+    const int result = netprep::ReportRemoval(hostName, rules, nullptr, &error);
     return netprep::Answer(result, error);
 }
 
@@ -656,54 +700,80 @@ static int RemoveOldHostNameUnlogged(const char* hostName)
 // editing exports take too: 1 on every system, whatever inet_addr("")
 // gives there (0 up to Windows XP, INADDR_NONE later).
 // 0: inet_addr converts it, or InsertHostName would refuse it (over 500
-// characters, a control byte or DEL, blanks alone), so that this check is
-// all an installer needs before it inserts.
-static int CheckValidHostnameUnlogged(const char* text)
+// characters, a control byte or DEL, blanks alone; with whole names, a
+// '#'), so that this check is all an installer needs before it inserts.
+static int CheckValidHostnameUnlogged(const char* text, unsigned rules)
 {
     if (netprep::IsNullOrEmpty(text))
         return netprep::Answer(1, ERROR_SUCCESS);
-    const DWORD error = netprep::CheckName(text, netprep::kMaxInsertedNameLength);
+    const DWORD error = netprep::CheckName(text, netprep::kMaxInsertedNameLength, rules);
     if (error != ERROR_SUCCESS)
         return netprep::Answer(0, error);
     const int result = inet_addr(text) == INADDR_NONE ? 1 : 0;
     return netprep::Answer(result, ERROR_SUCCESS);
 }
 
-// The exports: each call is logged with the code it leaves.
+// The exports: each call is logged with the code it leaves and the rules
+// it used.
 int NETPREP_API InsertHostName(const char* hostName)
 {
+    const unsigned rules = netprep::CurrentHostNameRules();
     netprep::ExportCall call("InsertHostName", hostName);
-    return call.ReturnLeavingCode(InsertHostNameUnlogged(hostName));
+    call.Setting("rules", netprep::RulesText(rules));
+    return call.ReturnLeavingCode(InsertHostNameUnlogged(hostName, rules));
 }
 
 int NETPREP_API RemoveHostName(const char* hostName)
 {
+    const unsigned rules = netprep::CurrentHostNameRules();
     netprep::ExportCall call("RemoveHostName", hostName);
-    return call.ReturnLeavingCode(RemoveHostNameUnlogged(hostName));
+    call.Setting("rules", netprep::RulesText(rules));
+    return call.ReturnLeavingCode(RemoveHostNameUnlogged(hostName, rules));
 }
 
 int NETPREP_API RemoveOldHostName(const char* hostName)
 {
+    const unsigned rules = netprep::CurrentHostNameRules();
     netprep::ExportCall call("RemoveOldHostName", hostName);
-    return call.ReturnLeavingCode(RemoveOldHostNameUnlogged(hostName));
+    call.Setting("rules", netprep::RulesText(rules));
+    return call.ReturnLeavingCode(RemoveOldHostNameUnlogged(hostName, rules));
 }
 
 int NETPREP_API CheckValidHostname(const char* text)
 {
+    const unsigned rules = netprep::CurrentHostNameRules();
     netprep::ExportCall call("CheckValidHostname", text);
-    return call.ReturnLeavingCode(CheckValidHostnameUnlogged(text));
+    call.Setting("rules", netprep::RulesText(rules));
+    return call.ReturnLeavingCode(CheckValidHostnameUnlogged(text, rules));
 }
 
-int netprep::InsertHostNameUnderLock(const HostsPaths& paths, const HostsFileLock& lock, const char* hostName)
+// Sets the rules of the hosts exports for the whole process and returns
+// those it replaced; -1 and ERROR_INVALID_PARAMETER for a bit it does not
+// know, with the rules left as they were.
+int NETPREP_API SetHostNameRules(int flags)
+{
+    netprep::ExportCall call("SetHostNameRules");
+    call.Number(flags);
+    if ((static_cast<unsigned>(flags) & ~netprep::kAllHostNameRules) != 0)
+        return call.Return(-1, ERROR_INVALID_PARAMETER);
+    const LONG was = InterlockedExchange(&netprep::g_hostNameRules, flags);
+    return call.Succeed(static_cast<int>(was));
+}
+
+int netprep::InsertHostNameUnderLock(const HostsPaths& paths, const HostsFileLock& lock, const char* hostName,
+                                     unsigned rules)
 {
     ExportCall call("InsertHostName", hostName);
+    call.Setting("rules", RulesText(rules));
     const HeldHosts held{paths, lock};
-    return call.ReturnLeavingCode(InsertHostNameUnlogged(hostName, &held));
+    return call.ReturnLeavingCode(InsertHostNameUnlogged(hostName, rules, &held));
 }
 
-int netprep::RemoveHostNameUnderLock(const HostsPaths& paths, const HostsFileLock& lock, const char* hostName)
+int netprep::RemoveHostNameUnderLock(const HostsPaths& paths, const HostsFileLock& lock, const char* hostName,
+                                     unsigned rules)
 {
     ExportCall call("RemoveHostName", hostName);
+    call.Setting("rules", RulesText(rules));
     const HeldHosts held{paths, lock};
-    return call.ReturnLeavingCode(RemoveHostNameUnlogged(hostName, &held));
+    return call.ReturnLeavingCode(RemoveHostNameUnlogged(hostName, rules, &held));
 }

@@ -11,6 +11,7 @@ namespace {
 // What one write to the temporary hosts file moves.
 constexpr size_t kHostsWriteBlockSize = 65536;
 constexpr size_t kCchLoopbackAddress = 9;
+constexpr size_t kCchIpv6LoopbackAddress = 3;
 
 // Space, tab, line feed, vertical tab, form feed and carriage return. Bytes
 // from 0x80 on never count, whatever the code page.
@@ -91,13 +92,23 @@ private:
 
 // The loopback and mention rules, the one place they are written. A line
 // is a loopback line when its first character that is not white space
-// begins kLoopbackAddress, however far into the line that is, and it
-// mentions the name when the name occurs from that character on. It is
-// handed over in one part or in several (`more` says whether others
-// follow), its line feed, when it has one, as its last character.
+// begins kLoopbackAddress, however far into the line that is, or, with
+// kIpv6Loopback, when its first field is kIpv6LoopbackAddress. It mentions
+// the name when the name occurs from that character on, or, with
+// kWholeNames, when the name's words stand as consecutive fields after
+// the address (see hosts_lines.h). It is handed over in one part or in several (`more`
+// says whether others follow), its line feed, when it has one, as its last
+// character.
 class LineJudge {
 public:
-    LineJudge(const char* name, size_t cchName) : search_(name, cchName) {}
+    LineJudge(const char* name, size_t cchName, unsigned rules)
+        : name_(name),
+          cchName_(cchName),
+          wholeNames_((rules & kWholeNames) != 0),
+          ipv6Alive_((rules & kIpv6Loopback) != 0),
+          search_(name, cchName)
+    {
+    }
 
     void Feed(const char* text, size_t cchText, bool more)
     {
@@ -109,45 +120,163 @@ public:
             state_ = State::kAddress;
         }
         const size_t textStart = i;
-        if (state_ == State::kAddress) {
-            // As much of the address as this part holds.
-            const size_t cchLeft = kCchLoopbackAddress - cchAddressSeen_;
-            const size_t cchHere = cchText - i < cchLeft ? cchText - i : cchLeft;
-            if (!EqualIgnoringAsciiCase(text + i, kLoopbackAddress + cchAddressSeen_, cchHere)) {
-                state_ = State::kOther;
-                return;
-            }
-            cchAddressSeen_ += cchHere;
-            if (cchAddressSeen_ == kCchLoopbackAddress)
-                state_ = State::kLoopback;
+        if (state_ == State::kAddress)
+            i = JudgeAddress(text, i, cchText, more);
+        if (state_ == State::kOther)
+            return;
+        if (!wholeNames_) {
+            if (!mentioned_)
+                mentioned_ = search_.Feed(text + textStart, cchText - textStart, more);
+            return;
         }
-        if (state_ != State::kOther && !mentioned_)
-            mentioned_ = search_.Feed(text + textStart, cchText - textStart, more);
+        if (state_ == State::kLoopback)
+            FeedFields(text + i, cchText - i);
+        if (!more)
+            EndField();
     }
 
     // Nothing later in the line can change the verdict.
-    bool Decided() const { return state_ == State::kOther || LeavesOut(); }
+    bool Decided() const
+    {
+        return state_ == State::kOther || LeavesOut() || (state_ == State::kLoopback && inComment_);
+    }
     bool IsLoopback() const { return state_ == State::kLoopback; }
     bool LeavesOut() const { return IsLoopback() && mentioned_; }
 
 private:
     enum class State {
         kBlank,     // only white space so far
-        kAddress,   // the text has begun with part of the loopback address
+        kAddress,   // the text has begun with part of a loopback address
         kLoopback,  // a loopback line
         kOther,     // not a loopback line
     };
+
+    static bool EndsField(unsigned char c) { return IsWhiteSpace(c) || c == '#'; }
+
+    // Reads the address as far as this part holds it. Returns where the
+    // reading stopped: after the IPv4 address's nine characters (the rest
+    // of the first field follows), at the character that ends an IPv6
+    // loopback field, or at the part's end.
+    size_t JudgeAddress(const char* text, size_t i, size_t cchText, bool more)
+    {
+        for (; i < cchText; ++i) {
+            const unsigned char c = static_cast<unsigned char>(text[i]);
+            if (ipv6Alive_ && cchIpv6Seen_ == kCchIpv6LoopbackAddress && EndsField(c)) {
+                state_ = State::kLoopback;
+                return i;
+            }
+            if (ipv4Alive_) {
+                ipv4Alive_ = c == static_cast<unsigned char>(kLoopbackAddress[cchIpv4Seen_]);
+                if (ipv4Alive_ && ++cchIpv4Seen_ == kCchLoopbackAddress) {
+                    state_ = State::kLoopback;
+                    inAddressField_ = true;
+                    return i + 1;
+                }
+            }
+            if (ipv6Alive_) {
+                ipv6Alive_ = cchIpv6Seen_ < kCchIpv6LoopbackAddress &&
+                             c == static_cast<unsigned char>(kIpv6LoopbackAddress[cchIpv6Seen_]);
+                if (ipv6Alive_)
+                    ++cchIpv6Seen_;
+            }
+            if (!ipv4Alive_ && !ipv6Alive_) {
+                state_ = State::kOther;
+                return cchText;
+            }
+        }
+        // The line's end ends the field too.
+        if (!more)
+            state_ = ipv6Alive_ && cchIpv6Seen_ == kCchIpv6LoopbackAddress ? State::kLoopback : State::kOther;
+        return i;
+    }
+
+    // Whole names: the fields after the address, split by white space, up
+    // to a '#', where the comment begins. Each field is gathered, then
+    // matched against the name's words.
+    void FeedFields(const char* text, size_t cchText)
+    {
+        for (size_t i = 0; i < cchText && !inComment_; ++i) {
+            const char c = text[i];
+            if (EndsField(static_cast<unsigned char>(c))) {
+                if (inAddressField_)
+                    inAddressField_ = false;
+                else
+                    EndField();
+                inComment_ = c == '#';
+                continue;
+            }
+            if (inAddressField_)
+                continue;
+            // A field longer than the buffer is longer than any word.
+            if (cchField_ < sizeof field_)
+                field_[cchField_] = c;
+            if (cchField_ <= sizeof field_)
+                ++cchField_;
+        }
+    }
+
+    // Ends the field gathered, if any. The name's words are the runs of
+    // text between its white space; runs_ keeps, bit j, whether the fields
+    // that ended last equal words 0 to j, so the name is mentioned when the
+    // bit of its last word is set.
+    void EndField()
+    {
+        if (cchField_ == 0)
+            return;
+        unsigned long long next[kRunWords] = {};
+        size_t word = 0;
+        size_t at = 0;
+        for (;;) {
+            while (at < cchName_ && IsWhiteSpace(static_cast<unsigned char>(name_[at])))
+                ++at;
+            if (at == cchName_)
+                break;
+            const size_t start = at;
+            while (at < cchName_ && !IsWhiteSpace(static_cast<unsigned char>(name_[at])))
+                ++at;
+            const bool follows = word == 0 || RunBit(runs_, word - 1);
+            if (follows && at - start == cchField_ && EqualIgnoringAsciiCase(field_, name_ + start, cchField_))
+                next[word / 64] |= 1ULL << (word % 64);
+            ++word;
+        }
+        for (size_t i = 0; i < kRunWords; ++i)
+            runs_[i] = next[i];
+        if (word > 0 && RunBit(runs_, word - 1))
+            mentioned_ = true;
+        cchField_ = 0;
+    }
+
+    // A name of kMaxHostNameLength characters has at most this many words.
+    static constexpr size_t kMostWords = (kMaxHostNameLength + 1) / 2;
+    static constexpr size_t kRunWords = (kMostWords + 63) / 64;
+    static bool RunBit(const unsigned long long* runs, size_t word)
+    {
+        return (runs[word / 64] >> (word % 64) & 1) != 0;
+    }
+
+    const char* name_;
+    size_t cchName_;
+    bool wholeNames_;
     State state_ = State::kBlank;
-    size_t cchAddressSeen_ = 0;
+    bool ipv4Alive_ = true;   // the text so far begins kLoopbackAddress
+    size_t cchIpv4Seen_ = 0;
+    bool ipv6Alive_;          // ... or kIpv6LoopbackAddress, when that counts
+    size_t cchIpv6Seen_ = 0;
     bool mentioned_ = false;
     MentionSearch search_;
+    // Whole names only.
+    bool inAddressField_ = false;  // the rest of the first field, after 127.0.0.1
+    bool inComment_ = false;
+    char field_[kLineBufferSize];
+    size_t cchField_ = 0;  // sizeof field_ + 1: longer than the buffer
+    unsigned long long runs_[kRunWords] = {};
 };
 
 // The rules for a line read whole. Its line feed goes with its text when
 // it follows it at once (no CR before it), on its own otherwise.
-bool IsLoopbackLineFor(const TextLine& line, const char* name, size_t cchName)
+bool IsLoopbackLineFor(const TextLine& line, const char* name, size_t cchName, unsigned rules)
 {
-    LineJudge judge(name, cchName);
+    LineJudge judge(name, cchName, rules);
     const bool bareLineFeed = line.hasLineFeed && line.cbRaw == line.cchContent + 1;
     judge.Feed(line.bytes, line.cchContent + (bareLineFeed ? 1 : 0), line.hasLineFeed && !bareLineFeed);
     if (line.hasLineFeed && !bareLineFeed && !judge.Decided())
@@ -155,12 +284,40 @@ bool IsLoopbackLineFor(const TextLine& line, const char* name, size_t cchName)
     return judge.LeavesOut();
 }
 
-// The loopback rule alone, for a line read whole.
-bool IsLoopbackLine(const TextLine& line)
+// Whether a line read whole is a loopback line of either kind, whatever
+// rules the edit that wrote or dropped it used.
+bool IsAnyLoopbackLine(const TextLine& line)
 {
-    LineJudge judge("", 0);
+    LineJudge judge("", 0, kIpv6Loopback);
     judge.Feed(line.bytes, line.cchContent, false);
     return judge.IsLoopback();
+}
+
+// The ends of the text that every line that mentions the name holds as it
+// is: the name itself, or, with whole names, its first word, since the
+// fields may stand apart by other white space than the name's. False when
+// there is none: a name with a CR or LF, which could reach across a line
+// end, and a name without a word under whole names.
+bool EndsEveryMentionHolds(const char* name, size_t cchName, unsigned rules, BytePair* ends)
+{
+    if (name == nullptr || cchName == 0)
+        return false;
+    if ((rules & kWholeNames) == 0) {
+        if (FindByte(name, '\r', cchName) != nullptr || FindByte(name, '\n', cchName) != nullptr)
+            return false;
+        *ends = EndsOf(name, cchName);
+        return true;
+    }
+    size_t start = 0;
+    while (start < cchName && IsWhiteSpace(static_cast<unsigned char>(name[start])))
+        ++start;
+    size_t end = start;
+    while (end < cchName && !IsWhiteSpace(static_cast<unsigned char>(name[end])))
+        ++end;
+    if (end == start)
+        return false;
+    *ends = EndsOf(name + start, end - start);
+    return true;
 }
 
 // The next line of `source` when it fits the read block whole: kLine,
@@ -182,12 +339,12 @@ LineRead NextWholeLine(TextSource& source, TextLine* line, bool* failed)
 // verdict open, the rest of the line is read ahead and the source comes
 // back to where the line began; then the line is copied or passed over.
 LineCopyResult CopyLongLine(TextSource& source, TextSink& sink, const char* name, size_t cchName,
-                            bool* dropped)
+                            unsigned rules, bool* dropped)
 {
     bool leaveOut = false;
     if (name != nullptr) {
         const TextSource::Mark lineStart = source.Here();
-        LineJudge judge(name, cchName);
+        LineJudge judge(name, cchName, rules);
         for (;;) {
             const char* text;
             size_t cchText;
@@ -225,21 +382,19 @@ LineCopyResult CopyLongLine(TextSource& source, TextSink& sink, const char* name
 // written (CR LF line ends) gather into one run of the read block, which
 // goes to the sink in one piece when something interrupts it.
 LineCopyResult CopyLines(TextSource& source, TextSink& sink, const char* firstLine,
-                         const char* name, bool* dropped)
+                         const char* name, unsigned rules, bool* dropped)
 {
     if (firstLine != nullptr && !sink.WriteText(firstLine, CountCharacters(firstLine)))
         return LineCopyResult::kWriteFailed;
     const size_t cchName = name != nullptr ? CountCharacters(name) : 0;
     const char* searched = name != nullptr && cchName <= kMaxHostNameLength ? name : nullptr;
 
-    // Lines that cannot hold the name, because its first and last bytes do
-    // not stand in them the name's length apart (the test Occurs starts
-    // from), go over as they are without being judged one by one. Only for
-    // names without a CR or LF, which cannot reach across a line end.
-    const bool takesVerbatim = searched != nullptr && cchName > 0 &&
-                               FindByte(searched, '\r', cchName) == nullptr &&
-                               FindByte(searched, '\n', cchName) == nullptr;
-    const BytePair nameEnds = takesVerbatim ? EndsOf(searched, cchName) : BytePair{0, 0, 0};
+    // Lines that cannot hold the name, because the first and last bytes of
+    // what every mention holds do not stand in them that far apart (the
+    // test Occurs starts from), go over as they are without being judged
+    // one by one.
+    BytePair nameEnds{0, 0, 0};
+    const bool takesVerbatim = EndsEveryMentionHolds(searched, cchName, rules, &nameEnds);
 
     const char* run = nullptr;
     size_t cbRun = 0;
@@ -266,14 +421,13 @@ LineCopyResult CopyLines(TextSource& source, TextSink& sink, const char* firstLi
                     return LineCopyResult::kReadFailed;
                 continue;
             }
-            const LineCopyResult copied = CopyLongLine(source, sink, searched, cchName, dropped);
+            const LineCopyResult copied = CopyLongLine(source, sink, searched, cchName, rules, dropped);
             if (copied != LineCopyResult::kCopied)
                 return copied;
             continue;
         }
 
-        if (searched != nullptr &&
-            IsLoopbackLineFor(line, searched, cchName)) {
+        if (searched != nullptr && IsLoopbackLineFor(line, searched, cchName, rules)) {
             if (dropped != nullptr)
                 *dropped = true;
             if (!sink.Write(run, cbRun))
@@ -305,7 +459,7 @@ LineCopyResult CopyLines(TextSource& source, TextSink& sink, const char* firstLi
 // same bytes as the sink writes for it (CR LF), and each one the copy
 // leaves out and so writes again as the inserted line. Reads those lines.
 LineScanResult MatchFirstLines(TextSource& source, const char* firstLine, const char* name,
-                               size_t cchName)
+                               size_t cchName, unsigned rules)
 {
     const char* rest = firstLine;
     size_t cchRest = CountCharacters(firstLine);
@@ -323,7 +477,7 @@ LineScanResult MatchFirstLines(TextSource& source, const char* firstLine, const 
             return LineScanResult::kReadFailed;
         if (read != LineRead::kLine || !line.hasLineFeed || !line.rawIsWritten ||
             line.cchContent != cchText || CompareBytes(line.bytes, rest, cchText) != 0 ||
-            !IsLoopbackLineFor(line, name, cchName))
+            !IsLoopbackLineFor(line, name, cchName, rules))
             return LineScanResult::kChanges;
         rest = lineFeed + 1;
         cchRest -= cchText + 1;
@@ -333,10 +487,11 @@ LineScanResult MatchFirstLines(TextSource& source, const char* firstLine, const 
 
 // A line longer than the read block, read to its end: kChanges when the
 // copy would leave it out, or, when `crLfOnly`, write its line end anew.
-LineScanResult ScanLongLine(TextSource& source, const char* name, size_t cchName, bool crLfOnly)
+LineScanResult ScanLongLine(TextSource& source, const char* name, size_t cchName, unsigned rules,
+                            bool crLfOnly)
 {
     bool judging = name != nullptr;
-    LineJudge judge(judging ? name : "", judging ? cchName : 0);
+    LineJudge judge(judging ? name : "", judging ? cchName : 0, rules);
     for (;;) {
         const char* text;
         size_t cchText;
@@ -360,12 +515,12 @@ LineScanResult ScanLongLine(TextSource& source, const char* name, size_t cchName
 
 // The scan itself, over the text after its mark. Lines that cannot hold the
 // name are passed over in runs, as the copy passes them (CopyLines).
-LineScanResult ScanLines(TextSource& source, const char* firstLine, const char* name)
+LineScanResult ScanLines(TextSource& source, const char* firstLine, const char* name, unsigned rules)
 {
     const size_t cchName = name != nullptr ? CountCharacters(name) : 0;
     const char* searched = name != nullptr && cchName <= kMaxHostNameLength ? name : nullptr;
     if (firstLine != nullptr) {
-        const LineScanResult first = MatchFirstLines(source, firstLine, searched, cchName);
+        const LineScanResult first = MatchFirstLines(source, firstLine, searched, cchName, rules);
         if (first != LineScanResult::kUnchanged)
             return first;
     } else if (searched == nullptr) {
@@ -374,10 +529,8 @@ LineScanResult ScanLines(TextSource& source, const char* firstLine, const char* 
     // An insertion rewrites a bare line feed as CR LF; a removal that
     // leaves out no line writes nothing at all.
     const bool crLfOnly = firstLine != nullptr;
-    const bool passesRuns = searched != nullptr && cchName > 0 &&
-                            FindByte(searched, '\r', cchName) == nullptr &&
-                            FindByte(searched, '\n', cchName) == nullptr;
-    const BytePair nameEnds = passesRuns ? EndsOf(searched, cchName) : BytePair{0, 0, 0};
+    BytePair nameEnds{0, 0, 0};
+    const bool passesRuns = EndsEveryMentionHolds(searched, cchName, rules, &nameEnds);
     for (;;) {
         if (passesRuns) {
             if (crLfOnly)
@@ -395,12 +548,12 @@ LineScanResult ScanLines(TextSource& source, const char* firstLine, const char* 
             continue;
         }
         if (read == LineRead::kLongLine) {
-            const LineScanResult scanned = ScanLongLine(source, searched, cchName, crLfOnly);
+            const LineScanResult scanned = ScanLongLine(source, searched, cchName, rules, crLfOnly);
             if (scanned != LineScanResult::kUnchanged)
                 return scanned;
             continue;
         }
-        if ((searched != nullptr && IsLoopbackLineFor(line, searched, cchName)) ||
+        if ((searched != nullptr && IsLoopbackLineFor(line, searched, cchName, rules)) ||
             (crLfOnly && !line.rawIsWritten))
             return LineScanResult::kChanges;
     }
@@ -454,12 +607,13 @@ RewriteCheck CompareRawRest(TextSource& a, TextSource& b)
     }
 }
 
-// One reading of CheckRewriteOf: with or without a line put first. The
+// One reading of CheckRewriteOf: with `linesFirst` loopback lines put
+// first, of either kind, whatever rules the edit used. The
 // lines are matched greedily: a kept line of `older` that equals the next
 // line of `newer` is taken for it, since when it could also be left out it
 // is a loopback line, and so is the later equal line that would be taken
 // instead.
-RewriteCheck CompareAsRewrite(ByteFile older, ByteFile newer, bool lineFirst, char* blockOlder,
+RewriteCheck CompareAsRewrite(ByteFile older, ByteFile newer, int linesFirst, char* blockOlder,
                               char* blockNewer)
 {
     if (!SeekBytes(older, 0) || !SeekBytes(newer, 0))
@@ -487,8 +641,8 @@ RewriteCheck CompareAsRewrite(ByteFile older, ByteFile newer, bool lineFirst, ch
     bool failed = false;
     TextLine next;
     LineRead nextRead = NextWholeLine(to, &next, &failed);
-    if (lineFirst) {
-        if (nextRead != LineRead::kLine || !IsLoopbackLine(next))
+    for (int i = 0; i < linesFirst; ++i) {
+        if (nextRead != LineRead::kLine || !IsAnyLoopbackLine(next))
             return RewriteCheck::kNotARewrite;
         nextRead = NextWholeLine(to, &next, &failed);
     }
@@ -506,7 +660,7 @@ RewriteCheck CompareAsRewrite(ByteFile older, ByteFile newer, bool lineFirst, ch
             nextRead = NextWholeLine(to, &next, &failed);
             continue;
         }
-        if (!IsLoopbackLine(line))
+        if (!IsAnyLoopbackLine(line))
             return RewriteCheck::kNotARewrite;
     }
     if (nextRead != LineRead::kEnd || from.EndedAtMark() != to.EndedAtMark())
@@ -551,7 +705,7 @@ int LineContains(const char* line, int length, const char* text)
 }
 
 LineCopyResult CopyHostsLines(ByteFile from, ByteFile to, const char* firstLine, const char* name,
-                              bool* dropped, unsigned long long* cbWritten)
+                              bool* dropped, unsigned long long* cbWritten, unsigned rules)
 {
     if (cbWritten != nullptr)
         *cbWritten = 0;
@@ -572,7 +726,7 @@ LineCopyResult CopyHostsLines(ByteFile from, ByteFile to, const char* firstLine,
     // Windows looks for it nowhere else.
     LineCopyResult result = mark == ByteOrderMark::kUtf8 && !sink.Write(kUtf8Mark, kCbUtf8Mark)
                                 ? LineCopyResult::kWriteFailed
-                                : CopyLines(source, sink, firstLine, name, dropped);
+                                : CopyLines(source, sink, firstLine, name, rules, dropped);
     if (result == LineCopyResult::kCopied && source.EndedAtMark())
         result = CopyAfterMark(source, sink);
     if (!sink.Flush() && result == LineCopyResult::kCopied)
@@ -582,7 +736,7 @@ LineCopyResult CopyHostsLines(ByteFile from, ByteFile to, const char* firstLine,
     return result;
 }
 
-LineScanResult ScanHostsLines(ByteFile from, const char* firstLine, const char* name)
+LineScanResult ScanHostsLines(ByteFile from, const char* firstLine, const char* name, unsigned rules)
 {
     UniqueBlock block(kHostsReadBlockSize);
     if (block.get() == nullptr)
@@ -597,7 +751,7 @@ LineScanResult ScanHostsLines(ByteFile from, const char* firstLine, const char* 
     if (!source.TakeByteOrderMark(&mark))
         return LineScanResult::kReadFailed;
     const LineScanResult result =
-        mark == ByteOrderMark::kUtf16 ? LineScanResult::kUtf16Text : ScanLines(source, firstLine, name);
+        mark == ByteOrderMark::kUtf16 ? LineScanResult::kUtf16Text : ScanLines(source, firstLine, name, rules);
     if (!SeekBytes(from, start))
         return LineScanResult::kSourceCannotSeek;
     return result;
@@ -610,10 +764,12 @@ RewriteCheck CheckRewriteOf(ByteFile older, ByteFile newer)
     UniqueBlock blockNewer(kHostsReadBlockSize);
     if (blockOlder.get() == nullptr || blockNewer.get() == nullptr)
         return RewriteCheck::kCannotTell;
-    const RewriteCheck plain = CompareAsRewrite(older, newer, false, blockOlder.get(), blockNewer.get());
-    if (plain != RewriteCheck::kNotARewrite)
-        return plain;
-    return CompareAsRewrite(older, newer, true, blockOlder.get(), blockNewer.get());
+    // A removal puts no line first, an insertion one, or two with IPv6
+    // loopback lines.
+    RewriteCheck check = RewriteCheck::kNotARewrite;
+    for (int linesFirst = 0; linesFirst <= 2 && check == RewriteCheck::kNotARewrite; ++linesFirst)
+        check = CompareAsRewrite(older, newer, linesFirst, blockOlder.get(), blockNewer.get());
+    return check;
 }
 
 }  // namespace netprep

@@ -23,6 +23,26 @@ constexpr size_t kHostsReadBlockSize = 65536;
 // The address that marks a loopback line. Only its nine characters are
 // compared, so "127.0.0.10" is a loopback line too.
 constexpr const char* kLoopbackAddress = "127.0.0.1";
+// The IPv6 loopback address, as the first field of a line: "::1" followed
+// by white space, '#' or the line's end. Only with kIpv6Loopback.
+constexpr const char* kIpv6LoopbackAddress = "::1";
+
+// The rules an edit may add to the default ones, as bits.
+// - kWholeNames: a loopback line mentions the name only when the name
+//   stands in it as whole host-name fields, letters in either case. The
+//   fields are the runs of text between white space after the address
+//   field, up to the first '#', which ends a field and begins the comment;
+//   the address field itself (the first) never counts. A name of one word
+//   must equal one field; a name of several words (runs of text between
+//   its white space, as in "gw gw.lan") must equal as many consecutive
+//   fields, whatever white space stands between them. So
+//   "127.0.0.1 server2", "127.0.0.1 gw # server" and "127.0.0.1server" do
+//   not mention "server". A name holding '#' is never found.
+// - kIpv6Loopback: a line whose first field is kIpv6LoopbackAddress is a
+//   loopback line too. Without it such a line is like any other.
+constexpr unsigned kWholeNames = 0x1;
+constexpr unsigned kIpv6Loopback = 0x2;
+constexpr unsigned kAllHostNameRules = kWholeNames | kIpv6Loopback;
 
 // 1 when the line, after its leading white space, begins with `prefix`
 // (ASCII letters compared without regard to case); 0 otherwise, and for an
@@ -58,8 +78,9 @@ enum class LineCopyResult {
 // whole, however long, and *dropped is set when one was: a line whose first
 // character that is not white space begins "127.0.0.1", wherever in the line
 // that is, and that holds the name from there on (LineBeginsWith and
-// LineContains applied to the whole line). A name longer than
-// kMaxHostNameLength is never found.
+// LineContains applied to the whole line). `rules` adds to those
+// (kWholeNames, kIpv6Loopback). A name longer than kMaxHostNameLength is
+// never found.
 //
 // `from` is read from where it stands when the call begins. It must be able
 // to seek, since a line longer than kHostsReadBlockSize is read ahead and
@@ -67,7 +88,7 @@ enum class LineCopyResult {
 // written. A read error is reported as such, never taken for the end of the
 // file. *cbWritten receives the number of bytes handed to `to`.
 LineCopyResult CopyHostsLines(ByteFile from, ByteFile to, const char* firstLine, const char* name,
-                              bool* dropped, unsigned long long* cbWritten);
+                              bool* dropped, unsigned long long* cbWritten, unsigned rules = 0);
 
 enum class LineScanResult {
     kChanges,    // the edit changes the file
@@ -78,7 +99,7 @@ enum class LineScanResult {
     kOutOfMemory,
 };
 
-// Whether CopyHostsLines with the same `firstLine` and `name` would change
+// Whether CopyHostsLines with the same `firstLine`, `name` and `rules` would change
 // `from`, read without writing anything; it stops at the first line that
 // settles it, which for a real edit is usually near the top.
 // - Without `firstLine` (a removal): kChanges when a loopback line that
@@ -92,7 +113,8 @@ enum class LineScanResult {
 //   always gives kChanges.
 // `from` is read from where it stands and is put back there. UTF-16 text
 // is refused as CopyHostsLines refuses it.
-LineScanResult ScanHostsLines(ByteFile from, const char* firstLine, const char* name);
+LineScanResult ScanHostsLines(ByteFile from, const char* firstLine, const char* name,
+                              unsigned rules = 0);
 
 enum class RewriteCheck {
     kRewrite,
@@ -101,11 +123,13 @@ enum class RewriteCheck {
 };
 
 // Whether `newer` holds what one edit of `older` writes (CopyHostsLines):
-// the UTF-8 mark when `older` begins with one, at most one loopback line
+// the UTF-8 mark when `older` begins with one, at most two loopback lines
 // first, then the lines of `older` in their order, each written with CR
 // LF, less some of its loopback lines, and after them, when the text of
 // `older` ended at a 0x1A, the 0x1A and every byte after it. Then all that
 // `older` holds beyond `newer` is loopback lines, which an edit may drop.
+// Lines of both kinds (kIpv6Loopback) count as loopback lines here, since
+// the edit may have run under any rules.
 // Both files are read as bytes from their start. A line longer than
 // kHostsReadBlockSize is not compared, and an `older` that begins with a
 // UTF-16 mark is never edited: both give kNotARewrite.

@@ -116,9 +116,10 @@ int NETPREP_API PhoneBookExists(void);
  * - otherwise the code of the system call that failed (a read, a rename,
  *   the lock's mutex). */
 
-/* Puts "127.0.0.1<TAB>name" at the top of the hosts file and takes out the
- * loopback lines that mentioned the name, in one rewrite, or in none when
- * the file holds exactly that already. A null or empty
+/* Puts "127.0.0.1<TAB>name" at the top of the hosts file (and
+ * "::1<TAB>name" after it under NETPREP_HOST_IPV6_LOOPBACK) and takes out
+ * the loopback lines that mentioned the name, in one rewrite, or in none
+ * when the file holds exactly that already. A null or empty
  * name means the machine's default host name (on Windows 95 with the TCP/IP
  * domain).
  * Refused names, for all three editing exports: any byte below 0x20 (line
@@ -145,7 +146,8 @@ int NETPREP_API PhoneBookExists(void);
 int NETPREP_API InsertHostName(const char *hostName);
 
 /* Removes every loopback line that mentions the name (case-insensitive
- * substring). A null or empty name means the default host name.
+ * substring, unless SetHostNameRules asked for whole names). A null or
+ * empty name means the default host name.
  * 1: lines were removed and the hosts file replaced;
  * 0: no line mentioned the name (the file is not written at all), or the
  *    hosts file is byte for byte as it was: a name over 511 characters or a
@@ -164,6 +166,28 @@ int NETPREP_API RemoveOldHostName(const char *hostName);
  * 0: it is a numeric address, or a name the editing exports refuse (a byte
  * below 0x20 or 0x7F, blanks alone, over 500 characters). */
 int NETPREP_API CheckValidHostname(const char *text);
+
+/* The rules of the four hosts exports, for the whole process, as bits:
+ * - NETPREP_HOST_WHOLE_NAMES: a loopback line mentions the name only when
+ *   the name stands in it as whole host-name fields, in any letter case.
+ *   The fields are the runs of text between blanks and tabs after the
+ *   address, up to the first "#", which ends a field and begins the
+ *   comment. "127.0.0.1 server2", "127.0.0.1 gw # server" and
+ *   "127.0.0.1server" then do not mention "server". A name of several
+ *   words ("gw gw.lan") must stand as that many fields in a row, with any
+ *   blanks or tabs between them. A name with "#" is refused
+ *   (ERROR_INVALID_NAME): no field can hold it.
+ * - NETPREP_HOST_IPV6_LOOPBACK: InsertHostName also writes "::1<TAB>name"
+ *   as the second line, in the same rewrite, and a line whose first field
+ *   is "::1" counts as a loopback line for all three editing exports.
+ * Without a bit, the default rules hold: the name anywhere in a line
+ * that begins "127.0.0.1", and "::1" lines are like any other.
+ * Returns the rules it replaced (0 to 3). -1 with ERROR_INVALID_PARAMETER:
+ * `flags` holds a bit this release does not know; the rules stay as they
+ * were. Exported at ordinal 28. */
+#define NETPREP_HOST_WHOLE_NAMES 0x1
+#define NETPREP_HOST_IPV6_LOOPBACK 0x2
+int NETPREP_API SetHostNameRules(int flags);
 
 /* ---- Network probes ------------------------------------------------------ */
 

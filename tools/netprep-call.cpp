@@ -69,6 +69,7 @@ constexpr ExportShape kExports[] = {
     {"RegDBDeleteValueW", Shape::WideTextText},
     {"RemoveHostName", Shape::Text},
     {"RemoveOldHostName", Shape::Text},
+    {"SetHostNameRules", Shape::Number},
     {"SetUnattendedMode", Shape::Number},
     {"StopINM95", Shape::None},
     {"StopINMClient95", Shape::None},

@@ -26,7 +26,7 @@ i=1
 for name in $(tr ' ' '\n' <<<"$all_exports" | LC_ALL=C sort); do rank[$name]=$i; i=$((i + 1)); done
 # Exports added later take the next free ordinal, in the order they came.
 later_exports="SetUnattendedMode CloseControlPanelW GetVersionFromVersionFileW IsControlPanelOpenW
-NewerVersionInstalledW RegDBDeleteValueW"
+NewerVersionInstalledW RegDBDeleteValueW SetHostNameRules"
 for name in $later_exports; do rank[$name]=$i; i=$((i + 1)); done
 all_exports="$all_exports $later_exports"
 

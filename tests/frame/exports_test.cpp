@@ -49,7 +49,8 @@ TEST_F(NetprepDll, AllExportsAreAtTheOrdinalsOfTheirNamesByteOrder)
     // Later exports take the next free ordinal; the first 21 never move.
     const char* const laterExports[] = {"SetUnattendedMode",        "CloseControlPanelW",
                                         "GetVersionFromVersionFileW", "IsControlPanelOpenW",
-                                        "NewerVersionInstalledW",     "RegDBDeleteValueW"};
+                                        "NewerVersionInstalledW",     "RegDBDeleteValueW",
+                                        "SetHostNameRules"};
     WORD ordinal = static_cast<WORD>(sorted.size() + 1);
     for (const char* name : laterExports) {
         SCOPED_TRACE(std::string(name) + " @" + std::to_string(ordinal));

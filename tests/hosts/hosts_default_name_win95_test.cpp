@@ -70,5 +70,30 @@ TEST(HostsDefaultName, NullAndEmptyMeanTheComputerNameAndDomainOnWindows95)
     }
 }
 
+// Under whole names the default name is matched as one field: the name
+// with its domain for RemoveHostName, the bare name for RemoveOldHostName,
+// never a longer name or a comment.
+TEST(HostsDefaultName, WholeNamesMatchTheDefaultNameAsOneFieldOnWindows95)
+{
+    test::SavedHostsFile saved;
+    const test::DefaultHostNameRulesAfter restore(SetHostNameRules);
+    const test::DomainValue domain(std::string("corp.lan"));
+    const std::string computer = test::ComputerName();
+    const std::string bareLine = "127.0.0.1 " + computer + "\r\n";
+    const std::string fullLine = "127.0.0.1 " + computer + ".corp.lan\r\n";
+    const std::string longerLine = "127.0.0.1 " + computer + ".corp.lan2\r\n";
+    const std::string commentLine = "127.0.0.1 gw # " + computer + ".corp.lan\r\n";
+    const std::string before = bareLine + fullLine + longerLine + commentLine;
+    ASSERT_EQ(SetHostNameRules(NETPREP_HOST_WHOLE_NAMES), 0);
+
+    test::SetHostsText(before);
+    EXPECT_EQ(RemoveHostName(nullptr), 1);
+    EXPECT_EQ(test::HostsText(), bareLine + longerLine + commentLine);
+
+    test::SetHostsText(before);
+    EXPECT_EQ(RemoveOldHostName(nullptr), 1);
+    EXPECT_EQ(test::HostsText(), fullLine + longerLine + commentLine);
+}
+
 }  // namespace
 }  // namespace netprep

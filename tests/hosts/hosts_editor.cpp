@@ -9,10 +9,11 @@
 // removes it, follows from the tag, so a run can be repeated.
 //
 //   hosts-editor --until-ended <progress mapping name> <started event name> <netprep.dll path>
+//                [<host name rules>]
 //
-// removes and inserts kEndlessEditorName by turns until it is ended,
-// reporting in the shared EditorProgress; it signals the event as its
-// first edit begins.
+// removes and inserts kEndlessEditorName by turns until it is ended, under
+// the rules given (SetHostNameRules; 0 when none are), reporting in the
+// shared EditorProgress; it signals the event as its first edit begins.
 #include "tests/hosts/editor_progress.h"
 
 #include <windows.h>
@@ -30,7 +31,7 @@ constexpr unsigned kNamesPerEditor = 40;
 constexpr DWORD kStartTimeoutMs = 60000;
 
 // Never returns while the DLL answers; a failure to set up gives 3.
-int EditUntilEnded(const char* progressName, const char* startedName, const char* dllPath)
+int EditUntilEnded(const char* progressName, const char* startedName, const char* dllPath, int rules)
 {
     using netprep::test::EditorProgress;
     HANDLE mapping = OpenFileMappingA(FILE_MAP_WRITE, FALSE, progressName);
@@ -43,7 +44,11 @@ int EditUntilEnded(const char* progressName, const char* startedName, const char
         dll != nullptr ? reinterpret_cast<Export>(GetProcAddress(dll, "InsertHostName")) : nullptr;
     const auto remove =
         dll != nullptr ? reinterpret_cast<Export>(GetProcAddress(dll, "RemoveHostName")) : nullptr;
-    if (progress == nullptr || started == nullptr || insert == nullptr || remove == nullptr)
+    const auto setRules = dll != nullptr ? reinterpret_cast<int(__cdecl*)(int)>(
+                                               GetProcAddress(dll, "SetHostNameRules"))
+                                         : nullptr;
+    if (progress == nullptr || started == nullptr || insert == nullptr || remove == nullptr ||
+        setRules == nullptr || setRules(rules) < 0)
         return 3;
     for (unsigned i = 0;; ++i) {
         InterlockedExchange(&progress->editing, 1);
@@ -67,12 +72,12 @@ int EditUntilEnded(const char* progressName, const char* startedName, const char
 
 int main(int argc, char** argv)
 {
-    if (argc == 5 && strcmp(argv[1], "--until-ended") == 0)
-        return EditUntilEnded(argv[2], argv[3], argv[4]);
+    if ((argc == 5 || argc == 6) && strcmp(argv[1], "--until-ended") == 0)
+        return EditUntilEnded(argv[2], argv[3], argv[4], argc == 6 ? atoi(argv[5]) : 0);
     if (argc != 6) {
         fprintf(stderr, "usage: hosts-editor <tag> <edits> <log path> <start event name> <netprep.dll path>\n"
                         "       hosts-editor --until-ended <progress mapping name> <started event name> "
-                        "<netprep.dll path>\n");
+                        "<netprep.dll path> [<host name rules>]\n");
         return 2;
     }
     const std::string tag = argv[1];

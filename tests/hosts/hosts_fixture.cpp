@@ -163,4 +163,58 @@ void* CreateFileToWriteTo(const std::string& path)
                        FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
+namespace {
+
+unsigned long long TimeValue(const FILETIME& time)
+{
+    return static_cast<unsigned long long>(time.dwHighDateTime) << 32 | time.dwLowDateTime;
+}
+
+}  // namespace
+
+FileIdentity IdentityOf(const std::string& path)
+{
+    FileIdentity identity;
+    HANDLE file = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_NE(file, INVALID_HANDLE_VALUE) << GetLastError();
+    BY_HANDLE_FILE_INFORMATION info = {};
+    if (file != INVALID_HANDLE_VALUE) {
+        EXPECT_TRUE(GetFileInformationByHandle(file, &info)) << GetLastError();
+        CloseHandle(file);
+    }
+    identity.volume = info.dwVolumeSerialNumber;
+    identity.indexHigh = info.nFileIndexHigh;
+    identity.indexLow = info.nFileIndexLow;
+    identity.created = TimeValue(info.ftCreationTime);
+    identity.written = TimeValue(info.ftLastWriteTime);
+    return identity;
+}
+
+void ExpectSameFile(const FileIdentity& before, const FileIdentity& after)
+{
+    EXPECT_EQ(after.volume, before.volume);
+    EXPECT_EQ(after.indexHigh, before.indexHigh);
+    EXPECT_EQ(after.indexLow, before.indexLow);
+    EXPECT_EQ(after.created, before.created) << "creation time changed";
+    EXPECT_EQ(after.written, before.written) << "last write time changed";
+}
+
+void SetDatedHostsText(const std::string& bytes)
+{
+    SetHostsText(bytes);
+    SYSTEMTIME old = {};
+    old.wYear = 2001;
+    old.wMonth = 2;
+    old.wDay = 3;
+    old.wHour = 4;
+    FILETIME time;
+    ASSERT_TRUE(SystemTimeToFileTime(&old, &time));
+    HANDLE file = CreateFileA(HostsPath().c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE) << GetLastError();
+    EXPECT_TRUE(SetFileTime(file, &time, nullptr, &time));
+    CloseHandle(file);
+}
+
 }  // namespace netprep::test

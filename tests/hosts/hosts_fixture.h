@@ -66,6 +66,41 @@ private:
 // Removes the temporary hosts file and side files left by a failed call.
 void RemoveLeftovers();
 
+// What tells one file from another that took its name: the file index,
+// and the times.
+struct FileIdentity {
+    unsigned long volume = 0;
+    unsigned long indexHigh = 0;
+    unsigned long indexLow = 0;
+    unsigned long long created = 0;
+    unsigned long long written = 0;
+};
+FileIdentity IdentityOf(const std::string& path);
+// The same file, never written since `before` was taken.
+void ExpectSameFile(const FileIdentity& before, const FileIdentity& after);
+
+// Puts the host name rules of the DLL back to the default however a test
+// ends: the test programs keep the DLL loaded, and the next test expects
+// the default.
+class DefaultHostNameRulesAfter {
+public:
+    explicit DefaultHostNameRulesAfter(int(__cdecl* setRules)(int)) : setRules_(setRules) {}
+    ~DefaultHostNameRulesAfter()
+    {
+        if (setRules_ != nullptr)
+            setRules_(0);
+    }
+    DefaultHostNameRulesAfter(const DefaultHostNameRulesAfter&) = delete;
+    DefaultHostNameRulesAfter& operator=(const DefaultHostNameRulesAfter&) = delete;
+
+private:
+    int(__cdecl* setRules_)(int);
+};
+
+// Writes the hosts file and dates it back to 2001, so that any write a
+// call makes, even within the clock's resolution, shows in its times.
+void SetDatedHostsText(const std::string& bytes);
+
 // A file for the line copy (CopyHostsLines, CheckRewriteOf) to read from
 // its start or to write anew, opened as the DLL opens its files; an
 // invalid handle when it cannot be. The caller closes it.

@@ -12,6 +12,7 @@
 // and lines lost. NETPREP_HOSTS_KILLS sets the number of kills and
 // NETPREP_HOSTS_KILL_SEED the random seed, to run it longer or again.
 #include "frame/platform_family.h"
+#include "include/netprep.h"
 #include "tests/hosts/editor_progress.h"
 #include "tests/hosts/hosts_fixture.h"
 #include "tests/support/files.h"
@@ -114,12 +115,13 @@ LONGLONG Now()
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
-HANDLE StartEditor(const std::string& progressName, const std::string& startedName)
+HANDLE StartEditor(const std::string& progressName, const std::string& startedName, int rules)
 {
     const std::string program = test::ProgramDirectory() +
                                 (IsWindows95Family() ? "\\hosts-editor-win95.exe" : "\\hosts-editor.exe");
     std::string commandLine = Quoted(program) + " --until-ended " + Quoted(progressName) + " " +
-                              Quoted(startedName) + " " + Quoted(test::NetprepDllPath());
+                              Quoted(startedName) + " " + Quoted(test::NetprepDllPath()) + " " +
+                              std::to_string(rules);
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info = {};
@@ -149,14 +151,27 @@ TEST(HostsKill, EditorEndedAtRandomInstantsNeverCostsALine)
     const test::NetprepDll dll;
     ASSERT_TRUE(dll.loaded()) << dll.error();
     const auto insert = dll.Export<Export>("InsertHostName");
-    ASSERT_NE(insert, nullptr);
+    const auto setRules = dll.Export<int(__cdecl*)(int)>("SetHostNameRules");
+    ASSERT_TRUE(insert && setRules);
+    const test::DefaultHostNameRulesAfter restore(setRules);
 
     test::SavedHostsFile saved;
     const std::string original = ManyHostsLines();
-    const std::string expected = "127.0.0.1\t" + std::string(test::kEndlessEditorName) + "\r\n" + original;
+    // Every other kill ends an editor that works under both host name
+    // rules, whose insertion writes two lines in one rewrite.
+    const std::string name = test::kEndlessEditorName;
+    const std::string expectedByDefault = "127.0.0.1\t" + name + "\r\n" + original;
+    const std::string expectedUnderRules = "127.0.0.1\t" + name + "\r\n::1\t" + name + "\r\n" + original;
+    constexpr int kBothRules = NETPREP_HOST_WHOLE_NAMES | NETPREP_HOST_IPV6_LOOPBACK;
     test::SetHostsText(original);
+    ASSERT_EQ(setRules(kBothRules), 0);
     ASSERT_EQ(insert(test::kEndlessEditorName), 1);
-    ASSERT_EQ(test::HostsText(), expected);
+    ASSERT_EQ(test::HostsText(), expectedUnderRules);
+    setRules(0);
+    ASSERT_EQ(insert(test::kEndlessEditorName), 1);
+    ASSERT_EQ(test::HostsText(), "127.0.0.1\t" + name + "\r\n::1\t" + name + "\r\n" + original)
+        << "without the IPv6 rule, the IPv6 line stays";
+    test::SetHostsText(expectedByDefault);
 
     const std::string suffix = std::to_string(GetCurrentProcessId());
     const std::string progressName = "netprep-kill-progress-" + suffix;
@@ -182,7 +197,11 @@ TEST(HostsKill, EditorEndedAtRandomInstantsNeverCostsALine)
         progress->editsFailed = 0;
         progress->firstEditBegan = 0;
         ResetEvent(started);
-        HANDLE editor = StartEditor(progressName, startedName);
+        const int rules = kill % 2 == 0 ? 0 : kBothRules;
+        const std::string& expected = rules == 0 ? expectedByDefault : expectedUnderRules;
+        if (test::HostsText() != expected)
+            test::SetHostsText(expected);
+        HANDLE editor = StartEditor(progressName, startedName, rules);
         ASSERT_NE(editor, nullptr);
         const HANDLE waited[2] = {started, editor};
         ASSERT_EQ(WaitForMultipleObjects(2, waited, FALSE, kEditorTimeoutMs), WAIT_OBJECT_0)
@@ -209,6 +228,7 @@ TEST(HostsKill, EditorEndedAtRandomInstantsNeverCostsALine)
         figures.asideLeft += test::FileExists(test::AsideHostsPath());
         figures.tempLeft += test::FileExists(test::TempHostsPath());
 
+        setRules(rules);
         const int result = insert(test::kEndlessEditorName);
         figures.nextEditFailed += result != 1;
         const std::string after = test::HostsText().value_or("");

@@ -88,9 +88,9 @@ TEST(HostsLock, EditGivesUpWhileAnotherHoldsTheLockAndLeavesTheFileAlone)
     ASSERT_TRUE(holder.ok());
 
     const DWORD begin = GetTickCount();
-    EXPECT_EQ(InsertLoopbackLine("server", kShortWaitMs), static_cast<DWORD>(WAIT_TIMEOUT));
+    EXPECT_EQ(InsertLoopbackLine("server", 0, kShortWaitMs), static_cast<DWORD>(WAIT_TIMEOUT));
     bool dropped = false;
-    EXPECT_EQ(RemoveLoopbackLines("server", kShortWaitMs, &dropped), static_cast<DWORD>(WAIT_TIMEOUT));
+    EXPECT_EQ(RemoveLoopbackLines("server", 0, kShortWaitMs, &dropped), static_cast<DWORD>(WAIT_TIMEOUT));
     EXPECT_GE(GetTickCount() - begin, 2 * kShortWaitMs - 50) << "an edit did not wait";
 
     EXPECT_EQ(test::HostsText(), kBefore);
@@ -98,7 +98,7 @@ TEST(HostsLock, EditGivesUpWhileAnotherHoldsTheLockAndLeavesTheFileAlone)
     EXPECT_FALSE(dropped);
 
     holder.Release();
-    EXPECT_EQ(InsertLoopbackLine("server", kShortWaitMs), static_cast<DWORD>(ERROR_SUCCESS));
+    EXPECT_EQ(InsertLoopbackLine("server", 0, kShortWaitMs), static_cast<DWORD>(ERROR_SUCCESS));
     EXPECT_EQ(test::HostsText(), "127.0.0.1\tserver\r\n127.0.0.1 localhost\r\n# kept\r\n");
 }
 
@@ -238,8 +238,8 @@ struct HeldEdit {
 DWORD WINAPI EditUnderHeldLock(void* parameter)
 {
     auto* edit = static_cast<HeldEdit*>(parameter);
-    edit->result = edit->insert ? InsertHostNameUnderLock(*edit->paths, *edit->lock, edit->name)
-                                : RemoveHostNameUnderLock(*edit->paths, *edit->lock, edit->name);
+    edit->result = edit->insert ? InsertHostNameUnderLock(*edit->paths, *edit->lock, edit->name, 0)
+                                : RemoveHostNameUnderLock(*edit->paths, *edit->lock, edit->name, 0);
     edit->code = GetLastError();
     return 0;
 }

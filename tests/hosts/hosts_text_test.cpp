@@ -38,68 +38,6 @@ Exports Find(const test::NetprepDll& dll)
             dll.Export<Export>("RemoveOldHostName")};
 }
 
-// What tells one file from another that took its name: the file index,
-// and the times.
-struct Identity {
-    DWORD volume = 0;
-    DWORD indexHigh = 0;
-    DWORD indexLow = 0;
-    FILETIME created = {};
-    FILETIME written = {};
-};
-
-bool operator==(const FILETIME& a, const FILETIME& b)
-{
-    return a.dwLowDateTime == b.dwLowDateTime && a.dwHighDateTime == b.dwHighDateTime;
-}
-
-Identity IdentityOf(const std::string& path)
-{
-    Identity identity;
-    HANDLE file = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, 0, nullptr);
-    EXPECT_NE(file, INVALID_HANDLE_VALUE) << GetLastError();
-    BY_HANDLE_FILE_INFORMATION info = {};
-    if (file != INVALID_HANDLE_VALUE) {
-        EXPECT_TRUE(GetFileInformationByHandle(file, &info)) << GetLastError();
-        CloseHandle(file);
-    }
-    identity.volume = info.dwVolumeSerialNumber;
-    identity.indexHigh = info.nFileIndexHigh;
-    identity.indexLow = info.nFileIndexLow;
-    identity.created = info.ftCreationTime;
-    identity.written = info.ftLastWriteTime;
-    return identity;
-}
-
-// Writes the hosts file and dates it back to 2001, so that any write the
-// call makes, even within the clock's resolution, shows in its times.
-void SetDatedHostsText(const std::string& bytes)
-{
-    test::SetHostsText(bytes);
-    SYSTEMTIME old = {};
-    old.wYear = 2001;
-    old.wMonth = 2;
-    old.wDay = 3;
-    old.wHour = 4;
-    FILETIME time;
-    ASSERT_TRUE(SystemTimeToFileTime(&old, &time));
-    HANDLE file = CreateFileA(test::HostsPath().c_str(), FILE_WRITE_ATTRIBUTES,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE) << GetLastError();
-    EXPECT_TRUE(SetFileTime(file, &time, nullptr, &time));
-    CloseHandle(file);
-}
-
-void ExpectSameFile(const Identity& before, const Identity& after)
-{
-    EXPECT_EQ(after.volume, before.volume);
-    EXPECT_EQ(after.indexHigh, before.indexHigh);
-    EXPECT_EQ(after.indexLow, before.indexLow);
-    EXPECT_TRUE(after.created == before.created) << "creation time changed";
-    EXPECT_TRUE(after.written == before.written) << "last write time changed";
-}
-
 // Whether the call made or replaced any file by the hosts file: the
 // temporary file, a move or a replace.
 std::vector<std::string> Writes(const test::KernelCalls& calls)
@@ -247,8 +185,8 @@ TEST(HostsTextThroughTheDll, Utf16FilesAreRefusedAndLeftAsTheyAre)
     for (const auto& file : kFiles) {
         for (const auto& edit : kEdits) {
             SCOPED_TRACE(std::string(file.name) + " " + edit.name);
-            SetDatedHostsText(file.text);
-            const Identity before = IdentityOf(test::HostsPath());
+            test::SetDatedHostsText(file.text);
+            const test::FileIdentity before = test::IdentityOf(test::HostsPath());
             test::KernelCalls calls(dll.get());
             ASSERT_TRUE(calls.ok());
 
@@ -257,7 +195,7 @@ TEST(HostsTextThroughTheDll, Utf16FilesAreRefusedAndLeftAsTheyAre)
             EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_DATA));
 
             EXPECT_EQ(test::HostsText(), file.text);
-            ExpectSameFile(before, IdentityOf(test::HostsPath()));
+            test::ExpectSameFile(before, test::IdentityOf(test::HostsPath()));
             EXPECT_EQ(Writes(calls), std::vector<std::string>{});
             EXPECT_EQ(test::SideFilesIn(test::HostsFolder()), std::vector<std::string>{});
             EXPECT_FALSE(test::FileExists(test::TempHostsPath()));
@@ -328,8 +266,8 @@ TEST(HostsTextThroughTheDll, EditThatChangesNothingWritesNothing)
     test::SavedHostsFile saved;
     for (const auto& entry : kCases) {
         SCOPED_TRACE(entry.name);
-        SetDatedHostsText(entry.before);
-        const Identity before = IdentityOf(test::HostsPath());
+        test::SetDatedHostsText(entry.before);
+        const test::FileIdentity before = test::IdentityOf(test::HostsPath());
         std::vector<std::string> writes;
         {
             test::KernelCalls calls(dll.get());
@@ -340,13 +278,13 @@ TEST(HostsTextThroughTheDll, EditThatChangesNothingWritesNothing)
             writes = Writes(calls);
         }
 
-        const Identity after = IdentityOf(test::HostsPath());
+        const test::FileIdentity after = test::IdentityOf(test::HostsPath());
         if (entry.rewritten) {
             EXPECT_EQ(test::HostsText(), *entry.rewritten);
             EXPECT_FALSE(after.written == before.written) << "not rewritten";
         } else {
             EXPECT_EQ(test::HostsText(), entry.before);
-            ExpectSameFile(before, after);
+            test::ExpectSameFile(before, after);
             EXPECT_EQ(writes, std::vector<std::string>{});
         }
         EXPECT_FALSE(test::FileExists(test::TempHostsPath()));

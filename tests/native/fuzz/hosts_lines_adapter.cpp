@@ -6,14 +6,14 @@
 
 namespace netprep::fuzz {
 
-LineCopy CopyHostsText(const std::string& text, const char* firstLine, const char* name)
+LineCopy CopyHostsText(const std::string& text, const char* firstLine, const char* name, unsigned rules)
 {
     LineCopy copy;
     native::MemoryFile from{text};
     native::MemoryFile to;
     unsigned long long cbCounted = 0;
     const LineCopyResult result =
-        CopyHostsLines(&from, &to, firstLine, name, &copy.dropped, &cbCounted);
+        CopyHostsLines(&from, &to, firstLine, name, &copy.dropped, &cbCounted, rules);
     copy.copied = result == LineCopyResult::kCopied;
     copy.refused = result == LineCopyResult::kUtf16Text;
     copy.written = to.bytes;
@@ -21,10 +21,10 @@ LineCopy CopyHostsText(const std::string& text, const char* firstLine, const cha
     return copy;
 }
 
-Scan ScanHostsText(const std::string& text, const char* firstLine, const char* name)
+Scan ScanHostsText(const std::string& text, const char* firstLine, const char* name, unsigned rules)
 {
     native::MemoryFile from{text};
-    const LineScanResult result = ScanHostsLines(&from, firstLine, name);
+    const LineScanResult result = ScanHostsLines(&from, firstLine, name, rules);
     FUZZ_REQUIRE(from.offset == 0, "the scan puts the stream back where it stood");
     switch (result) {
     case LineScanResult::kChanges:

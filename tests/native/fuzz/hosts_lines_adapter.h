@@ -17,13 +17,13 @@ struct LineCopy {
 // Copies the hosts file `text` (a seekable stream at its start), `firstLine`
 // (null: none) written first, leaving out the loopback lines that mention
 // `name`.
-LineCopy CopyHostsText(const std::string& text, const char* firstLine, const char* name);
+LineCopy CopyHostsText(const std::string& text, const char* firstLine, const char* name, unsigned rules);
 
 enum class Scan { kChanges, kUnchanged, kUtf16, kFailed };
 
 // Whether the copy with the same arguments would change `text`, as the
 // scan before it judges. The scan must leave the stream where it found it.
-Scan ScanHostsText(const std::string& text, const char* firstLine, const char* name);
+Scan ScanHostsText(const std::string& text, const char* firstLine, const char* name, unsigned rules);
 
 // Whether `newer` is what one edit of `older` writes, as the hosts code
 // judges it: 1 yes, 0 no, -1 cannot tell.
