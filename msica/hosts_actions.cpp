@@ -13,7 +13,9 @@
 #include "hosts/hosts_edit.h"
 #include "hosts/hosts_lock.h"
 #include "hosts/hosts_repair.h"
+#include "frame/ascii_case.h"
 #include "frame/bytes.h"
+#include "hosts/hosts_lines.h"
 #include "msica/hosts_undo.h"
 #include "msica/msi_log.h"
 #include "msica/package_check.h"
@@ -25,6 +27,7 @@ namespace {
 // The properties an author sets.
 constexpr const char* kHostNameProperty = "NETPREP_HOSTNAME";
 constexpr const char* kHostsFailureProperty = "NETPREP_HOSTS_FAILURE";
+constexpr const char* kHostRulesProperty = "NETPREP_HOST_RULES";
 // The deferred, rollback and commit actions read their data from the
 // property named after them.
 constexpr const char* kEditAction = "NetprepHostsEdit";
@@ -42,8 +45,10 @@ constexpr DWORD kModeSize = 16;
 constexpr DWORD kRunSize = 64;
 constexpr DWORD kProductCodeSize = 40;
 constexpr UINT kRunPathSize = kHostsPathSize + kRunSize + 16;
-// The operation, the failure mode, the run and the name, with separators.
-constexpr DWORD kHostsDataSize = 2 + kModeSize + kRunSize + kNameSize + 4;
+constexpr DWORD kRulesSize = 32;
+// The operation, the failure mode, the run, the rules (one digit) and the
+// name, with separators.
+constexpr DWORD kHostsDataSize = 2 + kModeSize + kRunSize + 2 + kNameSize + 5;
 
 constexpr char kInsert = 'I';
 constexpr char kRemove = 'R';
@@ -196,8 +201,75 @@ struct HostsData {
     char operation[2];
     char failureMode[kModeSize];
     char run[kRunSize];
+    char rules[2];
     char name[kNameSize];
 };
+
+// The rules a run's data carries, as one digit.
+bool ReadRulesDigit(const char* digit, unsigned* rules)
+{
+    if (digit[0] < '0' || digit[0] > '9' || digit[1] != '\0')
+        return false;
+    *rules = static_cast<unsigned>(digit[0] - '0');
+    return (*rules & ~kAllHostNameRules) == 0;
+}
+
+// The package's NETPREP_HOST_RULES: words separated by commas (blanks
+// around them are allowed), each "whole" or "ipv6", or "none" alone; empty
+// or unset: whole names, the default of these actions. False for any other
+// text.
+bool ParseHostRules(const char* text, unsigned* rules)
+{
+    *rules = 0;
+    bool none = false;
+    size_t words = 0;
+    const char* at = text;
+    for (;;) {
+        while (*at == ' ')
+            ++at;
+        const char* start = at;
+        while (*at != '\0' && *at != ',' && *at != ' ')
+            ++at;
+        const size_t cch = static_cast<size_t>(at - start);
+        while (*at == ' ')
+            ++at;
+        if (cch == 0 && (*at == ',' || words > 0))
+            return false;
+        if (cch > 0) {
+            ++words;
+            if (cch == 5 && EqualIgnoringAsciiCase(start, "whole", 5))
+                *rules |= kWholeNames;
+            else if (cch == 4 && EqualIgnoringAsciiCase(start, "ipv6", 4))
+                *rules |= kIpv6Loopback;
+            else if (cch == 4 && EqualIgnoringAsciiCase(start, "none", 4))
+                none = true;
+            else
+                return false;
+        }
+        if (*at == '\0')
+            break;
+        if (*at != ',')
+            return false;
+        ++at;
+    }
+    if (words == 0)
+        *rules = kWholeNames;
+    return !none || words == 1;
+}
+
+const char* RulesName(unsigned rules)
+{
+    switch (rules) {
+    case kWholeNames:
+        return "whole";
+    case kIpv6Loopback:
+        return "ipv6";
+    case kWholeNames | kIpv6Loopback:
+        return "whole,ipv6";
+    default:
+        return "none";
+    }
+}
 
 // 1: the data was read; 0: none was scheduled; -1: it is malformed.
 int ReadData(MSIHANDLE install, const char* action, HostsData* data)
@@ -206,12 +278,14 @@ int ReadData(MSIHANDLE install, const char* action, HostsData* data)
         {data->operation, sizeof data->operation},
         {data->failureMode, sizeof data->failureMode},
         {data->run, sizeof data->run},
+        {data->rules, sizeof data->rules},
         {data->name, sizeof data->name},
     };
     const ActionData read = ReadActionFields(install, action, slots, sizeof slots / sizeof slots[0]);
     if (read == ActionData::kNone)
         return 0;
-    if (read == ActionData::kRead && IsRunName(data->run) &&
+    unsigned rules = 0;
+    if (read == ActionData::kRead && IsRunName(data->run) && ReadRulesDigit(data->rules, &rules) &&
         (data->operation[0] == kInsert || data->operation[0] == kRemove))
         return 1;
     if (read == ActionData::kRead)
@@ -277,7 +351,7 @@ bool TakeSnapshot(MSIHANDLE install, const HostsPaths& hosts, const RunPaths& ru
 // undone at once, while the hosts file is still as it left it: a rollback
 // without a record could not undo it.
 bool RecordEdit(MSIHANDLE install, const HostsPaths& hosts, const RunPaths& run, const FileBytes& before,
-                bool inserted)
+                int insertedLines)
 {
     FileBytes after;
     FileBytes record;
@@ -285,7 +359,7 @@ bool RecordEdit(MSIHANDLE install, const HostsPaths& hosts, const RunPaths& run,
     if (code == ERROR_SUCCESS && !record.Allocate(UndoRecordSize(before.size(), after.size())))
         code = ERROR_NOT_ENOUGH_MEMORY;
     if (code == ERROR_SUCCESS) {
-        record.set_size(WriteUndoRecord(before.data(), before.size(), after.data(), after.size(), inserted,
+        record.set_size(WriteUndoRecord(before.data(), before.size(), after.data(), after.size(), insertedLines,
                                         record.data(), UndoRecordSize(before.size(), after.size())));
         code = WriteRunFile(run.record, record.data(), record.size());
     }
@@ -400,6 +474,14 @@ extern "C" UINT __stdcall NetprepHostsSchedule(MSIHANDLE install)
                 " edit", kAction, kHostsFailureProperty, static_cast<unsigned long>(kModeSize - 1));
         return ERROR_INSTALL_FAILURE;
     }
+    char rulesText[kRulesSize];
+    unsigned rules = 0;
+    if (!ReadProperty(install, kHostRulesProperty, rulesText, sizeof rulesText) ||
+        !ParseHostRules(rulesText, &rules)) {
+        LogCall(install, kAction, "NETPREP_HOST_RULES other than words among whole, ipv6 or none, joined by commas",
+                0, ERROR_INVALID_PARAMETER);
+        return StepResult(false, mode);
+    }
     char name[kNameReadSize];
     const bool nameRead = ReadProperty(install, kHostNameProperty, name, sizeof name);
     const size_t cchName = nameRead ? StringLength(name) : kNameReadSize;
@@ -439,16 +521,16 @@ extern "C" UINT __stdcall NetprepHostsSchedule(MSIHANDLE install)
                static_cast<unsigned long>(now.dwLowDateTime ^ GetCurrentProcessId()));
 
     char data[kHostsDataSize];
-    FormatText(data, sizeof data, "%c\t%s\t%s\t%s", operation, mode, run, name);
+    FormatText(data, sizeof data, "%c\t%s\t%s\t%u\t%s", operation, mode, run, rules, name);
     if (MsiSetPropertyA(install, kEditAction, data) != ERROR_SUCCESS ||
         MsiSetPropertyA(install, kRollbackAction, data) != ERROR_SUCCESS ||
         MsiSetPropertyA(install, kCommitAction, data) != ERROR_SUCCESS) {
         LogLine(install, "%s: the data of the hosts actions could not be set", kAction);
         return StepResult(false, mode);
     }
-    LogLine(install, "%s: %s \"%s\" scheduled (failure: %s)", kAction,
+    LogLine(install, "%s: %s \"%s\" scheduled (rules: %s; failure: %s)", kAction,
             operation == kInsert ? "InsertHostName" : "RemoveHostName",
-            name[0] != '\0' ? name : "(default host name)", mode);
+            name[0] != '\0' ? name : "(default host name)", RulesName(rules), mode);
     return ERROR_SUCCESS;
 }
 
@@ -466,6 +548,8 @@ extern "C" UINT __stdcall NetprepHostsEdit(MSIHANDLE install)
     if (!FormPaths(install, kEditAction, data.run, &hosts, &run))
         return StepResult(false, data.failureMode);
     const char operation = data.operation[0];
+    unsigned rules = 0;
+    ReadRulesDigit(data.rules, &rules);
 
     // The lock is held from the copy to the record, so no other edit comes
     // between them; the edit is the export's own, made under this hold.
@@ -478,8 +562,8 @@ extern "C" UINT __stdcall NetprepHostsEdit(MSIHANDLE install)
         return StepResult(false, data.failureMode);
     }
 
-    const int result = operation == kInsert ? InsertHostNameUnderLock(hosts, lock, data.name)
-                                                : RemoveHostNameUnderLock(hosts, lock, data.name);
+    const int result = operation == kInsert ? InsertHostNameUnderLock(hosts, lock, data.name, rules)
+                                                : RemoveHostNameUnderLock(hosts, lock, data.name, rules);
     const DWORD code = GetLastError();
     LogCallWith(install, kEditAction, operation == kInsert ? "InsertHostName" : "RemoveHostName", data.name,
                 result, code);
@@ -495,7 +579,8 @@ extern "C" UINT __stdcall NetprepHostsEdit(MSIHANDLE install)
             Gone(hosts.temp);
         if (!succeeded)
             LogLine(install, "%s: the hosts file is as it was; nothing is kept for a rollback", kEditAction);
-    } else if (!RecordEdit(install, hosts, run, before, operation == kInsert)) {
+    } else if (!RecordEdit(install, hosts, run, before,
+                           operation != kInsert ? 0 : (rules & kIpv6Loopback) != 0 ? 2 : 1)) {
         DeleteRunFiles(run, false);
         succeeded = false;
     }

@@ -148,7 +148,7 @@ bool SameFingerprint(const HostsFingerprint& a, const HostsFingerprint& b)
 size_t UndoRecordSize(size_t cbBefore, size_t cbAfter) { return cbBefore + cbAfter + kRecordOverhead; }
 
 size_t WriteUndoRecord(const char* before, size_t cbBefore, const char* after, size_t cbAfter,
-                       bool inserted, char* record, size_t cbRecord)
+                       int insertedLines, char* record, size_t cbRecord)
 {
     Writer writer{record, cbRecord};
     HostsFingerprint fingerprint;
@@ -166,7 +166,7 @@ size_t WriteUndoRecord(const char* before, size_t cbBefore, const char* after, s
     size_t afterOffset = 0;
     Line afterLine;
     bool afterLeft = NextLine(after, cbAfter, &afterOffset, &afterLine);
-    if (inserted && afterLeft) {
+    for (int i = 0; i < insertedLines && i < kMostInsertedLines && afterLeft; ++i) {
         writer.Put(kInsertedMark);
         writer.Put(afterLine.start, afterLine.cchText);
         writer.Put('\n');
@@ -208,17 +208,19 @@ UndoResult UndoEditLines(const char* current, size_t cbCurrent, const char* reco
         return UndoResult::kCannotTell;
     Writer writer{out, UndoOutputSize(cbCurrent, cbRecord)};
 
-    const char* insertedText = nullptr;
-    size_t cchInserted = 0;
+    const char* insertedText[kMostInsertedLines] = {};
+    size_t cchInserted[kMostInsertedLines] = {};
+    int inserted = 0;
     bool changed = false;
     size_t offset = parsed.linesOffset;
     Line line;
     while (NextLine(record, cbRecord, &offset, &line)) {
         if (line.cchText == 0)
             return UndoResult::kCannotTell;
-        if (line.start[0] == kInsertedMark && insertedText == nullptr) {
-            insertedText = line.start + 1;
-            cchInserted = line.cchText - 1;
+        if (line.start[0] == kInsertedMark && inserted < kMostInsertedLines && !changed) {
+            insertedText[inserted] = line.start + 1;
+            cchInserted[inserted] = line.cchText - 1;
+            ++inserted;
         } else if (line.start[0] == kRemovedMark) {
             // Written back as the edits write every line.
             writer.Put(line.start + 1, line.cchText - 1);
@@ -228,10 +230,16 @@ UndoResult UndoEditLines(const char* current, size_t cbCurrent, const char* reco
             return UndoResult::kCannotTell;
         }
     }
+    // The first line equal to each inserted one is left out.
     size_t currentOffset = 0;
+    bool taken[kMostInsertedLines] = {};
     bool dropped = false;
     while (NextLine(current, cbCurrent, &currentOffset, &line)) {
-        if (!dropped && insertedText != nullptr && SameText(line, insertedText, cchInserted)) {
+        int match = 0;
+        while (match < inserted && (taken[match] || !SameText(line, insertedText[match], cchInserted[match])))
+            ++match;
+        if (match < inserted) {
+            taken[match] = true;
             dropped = true;
             continue;
         }

@@ -1,10 +1,10 @@
 // How the hosts actions' rollback undoes its own run's edit and nothing
 // else. Right after the edit, under the hosts file lock, the edit action
 // writes an undo record: the fingerprint of the hosts file as the edit left
-// it, the line the edit inserted and the lines it removed. A rollback that
+// it, the lines the edit inserted and the lines it removed. A rollback that
 // finds the hosts file still as the edit left it puts the copy taken before
 // the edit back, byte for byte. One that finds it changed (another program
-// or the user wrote to it since) takes out the inserted line and puts the
+// or the user wrote to it since) takes out the inserted lines and puts the
 // removed lines back, and keeps every other line as it finds it. No
 // Windows headers: the rule is tested natively.
 #pragma once
@@ -30,13 +30,15 @@ bool SameFingerprint(const HostsFingerprint& a, const HostsFingerprint& b);
 size_t UndoRecordSize(size_t cbBefore, size_t cbAfter);
 
 // Writes the undo record of an edit that turned `before` into `after`
-// (`inserted`: the edit put its line first). The removed lines are found by
-// walking both files in step: an edit only drops lines and puts one first.
-// Should `after` hold a line `before` lacks beyond that one, the record
-// says so, and a rollback of a changed hosts file then undoes nothing by
-// lines. Returns the record's size.
+// (`insertedLines`: how many lines the edit put first; 0 for a removal, 2
+// for an insertion with an IPv6 loopback line). The removed lines are
+// found by walking both files in step: an edit only drops lines and puts
+// its own first. Should `after` hold a line `before` lacks beyond those,
+// the record says so, and a rollback of a changed hosts file then undoes
+// nothing by lines. Returns the record's size.
+constexpr int kMostInsertedLines = 2;
 size_t WriteUndoRecord(const char* before, size_t cbBefore, const char* after, size_t cbAfter,
-                       bool inserted, char* record, size_t cbRecord);
+                       int insertedLines, char* record, size_t cbRecord);
 
 // Reads the fingerprint a record holds. False when it is not a record.
 bool ReadUndoFingerprint(const char* record, size_t cbRecord, HostsFingerprint* fingerprint);
@@ -46,13 +48,13 @@ size_t UndoOutputSize(size_t cbCurrent, size_t cbRecord);
 
 enum class UndoResult {
     kUndone,       // *cbOut bytes in `out`: the hosts file without this edit
-    kNothingToDo,  // the inserted line is gone and nothing was removed
+    kNothingToDo,  // the inserted lines are gone and nothing was removed
     kCannotTell,   // the record cannot say which lines the edit changed
 };
 
 // The hosts file `current` with this edit undone: the first line equal to
-// the inserted one left out (line ends aside), and the removed lines
-// written first, in their order, where the edits put their own line.
+// each inserted one left out (line ends aside), and the removed lines
+// written first, in their order, where the edits put their own lines.
 UndoResult UndoEditLines(const char* current, size_t cbCurrent, const char* record,
                          size_t cbRecord, char* out, size_t* cbOut);
 

@@ -94,7 +94,9 @@ log "Wine prefix $WINEPREFIX, display $DISPLAY"
 etc=$(hosts_etc)
 same_hosts() { local h; h=$(hosts_path); [ -n "$h" ] && cmp -s "$h" "$1"; }
 seed="$work/hosts.seed"
-printf '# hosts file of the tests\r\n127.0.0.1\tlocalhost\r\n::1\tlocalhost\r\n10.0.0.7\tintranet\r\n' >"$seed"
+# Another product's line for a longer name: the actions match whole names
+# unless the package says otherwise, so it stays through every run.
+printf '# hosts file of the tests\r\n127.0.0.1\tlocalhost\r\n::1\tlocalhost\r\n10.0.0.7\tintranet\r\n127.0.0.1\tnetprep-example2\r\n' >"$seed"
 
 # msiexec ARCH LOG ARGUMENTS...: the status msiexec ends with, as the shell
 # sees it: its low byte (1603, ERROR_INSTALL_FAILURE, is 67).
@@ -362,6 +364,39 @@ for policy in fail ignore; do
     if same_hosts "$seed"; then pass; else fail "$label: the hosts file changed"; fi
     expect "$label: files left beside the hosts file" 0 "$(left_beside_hosts)"
 done
+uninstall_quietly
+
+# Host name rules the package chooses: whole names and an IPv6 loopback
+# line. The install writes both lines in one edit, the uninstall under the
+# same rules leaves the hosts file byte for byte as before, a rollback takes
+# both lines out and keeps a line another program appended meanwhile, and
+# a value the actions do not know stops the installation before any edit.
+label="x64 NETPREP_HOST_RULES=whole,ipv6"
+put_hosts "$seed"
+status=$(msiexec_status x64 "$dir/rules.log" /i "$msi" 'NETPREP_HOST_RULES=whole, ipv6')
+expect "$label: msiexec status" 0 "$status"
+{ printf '127.0.0.1\tnetprep-example\r\n::1\tnetprep-example\r\n'; cat "$seed"; } >"$dir/hosts.rules"
+if same_hosts "$dir/hosts.rules"; then pass; else fail "$label: the hosts file is not both lines and the seed"; fi
+expect_logged "$label" "$dir/rules.log" \
+    'netprepca: NetprepHostsSchedule: InsertHostName "netprep-example" scheduled (rules: whole,ipv6; failure: '
+status=$(msiexec_status x64 "$dir/rules-uninstall.log" /x "$msi" NETPREP_HOST_RULES=whole,ipv6)
+expect "$label uninstall: msiexec status" 0 "$status"
+if same_hosts "$seed"; then pass; else fail "$label uninstall: the hosts file is not as before the install"; fi
+label="x64 NETPREP_HOST_RULES=ipv6, rollback after an appended line"
+put_hosts "$seed"
+status=$(msiexec_status x64 "$dir/rules-rollback.log" /i "$(winepath_of "$msidir/failing-x64.msi")" \
+    NETPREP_HOST_RULES=ipv6 "MSIFAIL_APPEND=$user_line")
+expect "$label: msiexec status (1603)" 67 "$status"
+{ cat "$seed"; printf '%s\r\n' "$user_line"; } >"$dir/hosts.rules-rollback"
+if same_hosts "$dir/hosts.rules-rollback"; then pass; else fail "$label: the hosts file is not the seed and the appended line"; fi
+expect "$label: files left beside the hosts file" 0 "$(left_beside_hosts)"
+label="x64 NETPREP_HOST_RULES=wholes"
+put_hosts "$seed"
+status=$(msiexec_status x64 "$dir/rules-unknown.log" /i "$msi" NETPREP_HOST_RULES=wholes)
+expect "$label: msiexec status (1603)" 67 "$status"
+expect_logged "$label" "$dir/rules-unknown.log" \
+    'netprepca: NetprepHostsSchedule: NETPREP_HOST_RULES other than words among whole, ipv6 or none, joined by commas = 0, code 87'
+if same_hosts "$seed"; then pass; else fail "$label: the hosts file changed"; fi
 uninstall_quietly
 
 # A tab in a property would shift every later field of the actions' data:

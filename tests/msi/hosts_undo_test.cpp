@@ -11,11 +11,11 @@
 namespace netprep {
 namespace {
 
-std::string Record(const std::string& before, const std::string& after, bool inserted)
+std::string Record(const std::string& before, const std::string& after, int insertedLines)
 {
     std::vector<char> record(UndoRecordSize(before.size(), after.size()));
     const size_t cb = WriteUndoRecord(before.data(), before.size(), after.data(), after.size(),
-                                      inserted, record.data(), record.size());
+                                      insertedLines, record.data(), record.size());
     EXPECT_NE(cb, 0u);
     return std::string(record.data(), cb);
 }
@@ -34,7 +34,7 @@ struct UndoCase {
     const char* name;
     std::string before;
     std::string after;  // as the edit left the hosts file
-    bool inserted;
+    int insertedLines;
     std::string current;  // as the rollback finds it
     UndoResult expected;
     std::string undone;
@@ -44,6 +44,9 @@ TEST(UndoEditLines, UndoesThisEditAndKeepsEveryLineOthersWrote)
 {
     const std::string seed = "# hosts\n127.0.0.1 localhost\n10.0.0.7 intranet\n";
     const std::string inserted = "127.0.0.1\tapp\r\n# hosts\r\n127.0.0.1 localhost\r\n10.0.0.7 intranet\r\n";
+    // An insertion with an IPv6 loopback line puts two lines first.
+    const std::string insertedTwo = "127.0.0.1\tapp\r\n::1\tapp\r\n# hosts\r\n127.0.0.1 localhost\r\n"
+                                    "10.0.0.7 intranet\r\n";
     const UndoCase cases[] = {
         {"AppendedLineSurvivesTheInsertedLineGoes", seed, inserted, true,
          inserted + "192.168.7.7 printer.lan\r\n", UndoResult::kUndone,
@@ -67,13 +70,17 @@ TEST(UndoEditLines, UndoesThisEditAndKeepsEveryLineOthersWrote)
          false, "# changed\r\n", UndoResult::kNothingToDo, ""},
         {"AnAfterLineTheBeforeLacksCannotBeTold", seed, "# hosts\r\n127.0.0.1 elsewhere\r\n", false,
          "# changed\r\n", UndoResult::kCannotTell, ""},
+        // Another edit took the IPv4 line out and added a line like the IPv6 one.
+        {"BothInsertedLinesGoWhereverTheyStand", "::1 app\n" + seed, insertedTwo, 2,
+         "# first\r\n" + insertedTwo.substr(15) + "::1\tapp\r\n", UndoResult::kUndone,
+         "::1 app\r\n# first\r\n# hosts\r\n127.0.0.1 localhost\r\n10.0.0.7 intranet\r\n::1\tapp\r\n"},
         {"BytesAfterTheEndMarkStayAsTheyAre", "# a\n127.0.0.1 app\n\x1a tail", "# a\r\n\x1a tail", false,
          "# a\r\n\x1a tail\n# more", UndoResult::kUndone, "127.0.0.1 app\r\n# a\r\n\x1a tail\n# more"},
     };
     for (const UndoCase& c : cases) {
         SCOPED_TRACE(c.name);
         std::string out;
-        EXPECT_EQ(Undo(c.current, Record(c.before, c.after, c.inserted), &out), c.expected);
+        EXPECT_EQ(Undo(c.current, Record(c.before, c.after, c.insertedLines), &out), c.expected);
         EXPECT_EQ(out, c.undone);
     }
 }
