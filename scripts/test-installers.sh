@@ -491,7 +491,8 @@ for charset in unicode ansi; do
     expect_calls "$label" "$log_file" CheckValidHostname.address=0 CheckValidHostname.name=1 \
         StopIPM95AndWait=0 GetVersionFromVersionFile='1 [1.1.0]' GetVersionFromVersionFile.missing='0 []' \
         ConfigureISPUnattended=-2 If.ValidHostname.name=yes If.ValidHostname.address=no \
-        IfNot.IPM95Running=yes If.NewerInstalledThan=yes Registers='r0 r1 r2 r3' LoadedAfterFree=0
+        IfNot.IPM95Running=yes If.NewerInstalledThan=yes SetHostNameRules=0 SetHostNameRules.unknown=-1 \
+        CheckValidHostname.wholeNames=0 SetHostNameRules.replaced=3 Registers='r0 r1 r2 r3' LoadedAfterFree=0
 done
 "$WINE32" reg delete 'HKLM\SOFTWARE\Quillmere' /f >/dev/null 2>&1 || true
 
@@ -564,13 +565,17 @@ rm -f "$WINEPREFIX/drive_c/windows/NmSetup.ini" "$answer_log"
 
 # -- Skeletons -------------------------------------------------------------------
 # Each skeleton of the guide, built above as the guide says, installs silently
-# on a machine without the product and its uninstaller takes the line out.
+# on a machine without the product and its uninstaller takes the lines out.
+# Both edit under whole names with an IPv6 loopback line: another product's
+# line for a longer name stays, and the uninstall leaves the hosts file byte
+# for byte as it was.
 skeleton_dir="$WINEPREFIX/drive_c/Program Files (x86)/Netmeld"
 for skeleton in NSIS "Inno Setup"; do
     label="$skeleton skeleton"
     log "$label: installing and uninstalling silently"
     "$WINE32" reg delete 'HKLM\SOFTWARE\Quillmere' /f >/dev/null 2>&1 || true
-    write_hosts '127.0.0.1\tlocalhost\r\n'
+    write_hosts '127.0.0.1\tlocalhost\r\n127.0.0.1\tnetmeld-gw2\r\n'
+    cp "$(hosts_path)" "$NETPREP_BUILD/skeleton-hosts.before"
     status=0
     if [ "$skeleton" = NSIS ]; then
         "$WINE32" "$nsis_dir/skeleton-setup.exe" /S </dev/null >/dev/null 2>&1 || status=$?
@@ -579,7 +584,8 @@ for skeleton in NSIS "Inno Setup"; do
             </dev/null >/dev/null 2>&1 || status=$?
     fi
     expect "$label: installer exit code" 0 "$status"
-    expect "$label: hosts file first line" '127.0.0.1\tnetmeld-gw' "$(first_hosts_line)"
+    expect "$label: hosts file" '127.0.0.1\tnetmeld-gw ::1\tnetmeld-gw 127.0.0.1\tlocalhost 127.0.0.1\tnetmeld-gw2 ' \
+        "$(tr -d '\r' <"$(hosts_path)" | sed 's/\t/\\t/g' | tr '\n' ' ')"
     expect "$label: Version recorded" 1.1.0 "$(reg32_value "$setup_key" Version)"
     if [ "$skeleton" = NSIS ]; then
         "$WINE32" "$skeleton_dir/uninstall.exe" /S </dev/null >/dev/null 2>&1 || true
@@ -588,12 +594,12 @@ for skeleton in NSIS "Inno Setup"; do
     fi
     # Neither uninstaller is waited for here (see the guide): the folder goes last.
     wait_for 300 gone "$skeleton_dir" || fail "$label: $skeleton_dir left behind"
-    expect "$label uninstall: hosts lines naming netmeld-gw" 0 "$(hosts_lines_naming netmeld-gw)"
-    expect "$label uninstall: hosts lines naming localhost" 1 "$(hosts_lines_naming localhost)"
+    if cmp -s "$(hosts_path)" "$NETPREP_BUILD/skeleton-hosts.before"; then pass; else
+        fail "$label uninstall: the hosts file is not byte for byte as before the install"; fi
     expect "$label uninstall: Version" '(absent)' "$(reg32_value "$setup_key" Version)"
 done
 
 wine_session_stop
-rm -f "$standin_log"
+rm -f "$standin_log" "$NETPREP_BUILD/skeleton-hosts.before"
 log "finished in $(($(date +%s) - started)) s"
 tally_summary

@@ -77,6 +77,12 @@ const
   NETPREP_STILL_RUNNING = -1;
   // NetprepConfigureISPUnattended: NmSetup.ini names no entry; not called.
   NETPREP_NO_UNATTENDED_ENTRY = -2;
+  // NetprepSetHostNameRules: a loopback line mentions the name only where
+  // it stands as whole host-name fields, never in a longer name or a comment.
+  NETPREP_HOST_WHOLE_NAMES = 1;
+  // NetprepSetHostNameRules: the insertion also writes "::1<TAB>name", and
+  // "::1" lines count as loopback lines.
+  NETPREP_HOST_IPV6_LOOPBACK = 2;
 
 // ---- The exports ---------------------------------------------------------------
 
@@ -134,6 +140,13 @@ const
 {#NetprepImport("RemoveHostName", "(HostName: AnsiString)")}
 // As RemoveHostName ('': the bare computer name).
 {#NetprepImport("RemoveOldHostName", "(HostName: AnsiString)")}
+// The rules of the hosts exports for every later call of this process while
+// the DLL stays loaded: NETPREP_HOST_WHOLE_NAMES, NETPREP_HOST_IPV6_LOOPBACK,
+// both (or), or 0 for the default rules. Set up and uninstaller each load
+// their own DLL: set the rules in each, and remove with the rules you
+// inserted with. The rules it replaced (0 to 3); -1: an unknown bit,
+// nothing changed.
+{#NetprepImport("SetHostNameRules", "(Flags: Integer)")}
 // The stop exports send their close requests and wait until the program has
 // handled them: 1 asked to close, 0 not running (DLLGetLastError 1400) or
 // no reply (1460: hung, not waited on; or, in unattended mode, 30 s passed).

@@ -9,7 +9,6 @@ DisableProgramGroupPage=yes
 
 [Files]
 Source: "version.txt"; DestDir: "{app}"
-
 #include "netprep.iss"
 
 function InitializeSetup(): Boolean;
@@ -24,6 +23,7 @@ procedure CurStepChanged(CurStep: TSetupStep);
 begin
   if CurStep = ssPostInstall then begin
     RegWriteStringValue(HKLM32, 'SOFTWARE\Quillmere\Setup', 'Version', '{#SetupSetting("AppVersion")}');
+    NetprepSetHostNameRules(NETPREP_HOST_WHOLE_NAMES or NETPREP_HOST_IPV6_LOOPBACK);
     NetprepReport('InsertHostName', NetprepInsertHostName('netmeld-gw'));
   end;
 end;
@@ -31,6 +31,7 @@ end;
 procedure CurUninstallStepChanged(CurUninstallStep: TUninstallStep);
 begin
   if CurUninstallStep = usUninstall then begin
+    NetprepUninstSetHostNameRules(NETPREP_HOST_WHOLE_NAMES or NETPREP_HOST_IPV6_LOOPBACK);
     NetprepReport('RemoveHostName', NetprepUninstRemoveHostName('netmeld-gw'));
     NetprepUninstRegDBDeleteValueW('SOFTWARE\Quillmere\Setup', 'Version');
     NetprepUninstFree;

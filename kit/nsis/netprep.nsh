@@ -187,6 +187,17 @@
   !verbose pop
 !macroend
 
+; int f(int)
+!macro _NetprepCallNumber _FUNC _NUMBER _RESULT
+  !verbose push
+  !verbose ${NETPREP_VERBOSE}
+  Push `${_NUMBER}`
+  System::Call '${NETPREP_PATH}::${_FUNC}(i s) i .s ?ce'
+  !insertmacro _NetprepReport ${_FUNC}
+  Pop ${_RESULT}
+  !verbose pop
+!macroend
+
 ; The exports with a Unicode twin, which take paths, registry names and
 ; window titles: the twin with Unicode text in a Unicode installer, the ANSI
 ; export with ANSI text in an ANSI one.
@@ -306,6 +317,21 @@
 ; RESULT: 1 a name InsertHostName takes, "" too; 0 a numeric address or a
 ; refused name.
 !define NetprepCheckValidHostname "!insertmacro _NetprepCallText CheckValidHostname"
+; ${NetprepSetHostNameRules} FLAGS RESULT
+; The rules of the hosts macros above, for every later call while the DLL
+; stays loaded: FLAGS is ${NETPREP_HOST_WHOLE_NAMES} (1: a line mentions
+; the name only where it stands as whole host-name fields, never in a
+; longer name or a comment), ${NETPREP_HOST_IPV6_LOOPBACK} (2: the
+; insertion also writes "::1<TAB>name", and "::1" lines count as loopback
+; lines), 3 for both, or 0 for the default rules. Set them after
+; ${NetprepExtract} in the section that edits, and again in the uninstaller
+; and after ${NetprepFree}: a DLL loaded again starts with the default.
+; Remove with the rules you inserted with.
+; RESULT: the rules it replaced (0 to 3); -1 FLAGS holds an unknown bit
+; (nothing changed; the reason in the details).
+!define NETPREP_HOST_WHOLE_NAMES 1
+!define NETPREP_HOST_IPV6_LOOPBACK 2
+!define NetprepSetHostNameRules "!insertmacro _NetprepCallNumber SetHostNameRules"
 ; ${If} ${NetprepValidHostname} TEXT: CheckValidHostname answers 1.
 !macro _NetprepValidHostname _A _TEXT _TRUE _FALSE
   !insertmacro _LOGICLIB_TEMP

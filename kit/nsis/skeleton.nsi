@@ -21,6 +21,7 @@ Section "Install"
   SetOutPath "$INSTDIR"
   ${NetprepGetVersionFromVersionFile} "$PLUGINSDIR\version.txt" $1 $0
   WriteRegStr HKLM "SOFTWARE\Quillmere\Setup" "Version" $1
+  ${NetprepSetHostNameRules} 3 $0   ; whole names (1) and an IPv6 line (2)
   ${NetprepInsertHostName} "netmeld-gw" $0
   WriteUninstaller "$INSTDIR\uninstall.exe"
   ${NetprepFree}
@@ -28,8 +29,8 @@ SectionEnd
 Function un.onInit
   ${NetprepExtract}
 FunctionEnd
-
 Section "Uninstall"
+  ${NetprepSetHostNameRules} 3 $0
   ${NetprepRemoveHostName} "netmeld-gw" $0
   ${NetprepRegDBDeleteValue} "SOFTWARE\Quillmere\Setup" "Version" $0
   ${NetprepFree}

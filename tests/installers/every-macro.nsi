@@ -21,6 +21,7 @@ RequestExecutionLevel user
   ${NetprepRemoveHostName} "netmeld-gw" $0
   ${NetprepRemoveOldHostName} "" $0
   ${NetprepCheckValidHostname} "netmeld-gw" $0
+  ${NetprepSetHostNameRules} ${NETPREP_HOST_WHOLE_NAMES} $0
   ${NetprepIpLoaded} $0
   ${NetprepVerifyMicrosoftWinsock} $0
   ${NetprepIsRunningINM95} $0

@@ -59,6 +59,14 @@ Section
   ${Else}
     !insertmacro Answer If.NewerInstalledThan no
   ${EndIf}
+  ${NetprepSetHostNameRules} 3 $5
+  !insertmacro Answer SetHostNameRules $5
+  ${NetprepSetHostNameRules} 4 $5
+  !insertmacro Answer SetHostNameRules.unknown $5
+  ${NetprepCheckValidHostname} "gw#x" $5
+  !insertmacro Answer CheckValidHostname.wholeNames $5
+  ${NetprepSetHostNameRules} ${NETPREP_HOST_IPV6_LOOPBACK} $5
+  !insertmacro Answer SetHostNameRules.replaced $5
   !insertmacro Answer Registers "$0 $1 $2 $3"
   ${NetprepFree}
   System::Call 'kernel32::GetModuleHandle(t "$PLUGINSDIR\netprep.dll") p .r4'
