@@ -570,21 +570,6 @@ LONG volatile g_hostNameRules = 0;
 
 unsigned CurrentHostNameRules() { return static_cast<unsigned>(g_hostNameRules); }
 
-// The rules as the support log and the Windows Installer property spell them.
-const char* RulesText(unsigned rules)
-{
-    switch (rules & kAllHostNameRules) {
-    case kWholeNames:
-        return "whole";
-    case kIpv6Loopback:
-        return "ipv6";
-    case kWholeNames | kIpv6Loopback:
-        return "whole,ipv6";
-    default:
-        return "none";
-    }
-}
-
 // Whether a name can stand as host-name fields: a '#' would begin the
 // comment, where no name counts.
 bool HasNoHash(const char* name) { return FindByte(name, '#', StringLength(name)) == nullptr; }
@@ -719,7 +704,7 @@ int NETPREP_API InsertHostName(const char* hostName)
 {
     const unsigned rules = netprep::CurrentHostNameRules();
     netprep::ExportCall call("InsertHostName", hostName);
-    call.Setting("rules", netprep::RulesText(rules));
+    call.Setting("rules", netprep::HostNameRulesText(rules));
     return call.ReturnLeavingCode(InsertHostNameUnlogged(hostName, rules));
 }
 
@@ -727,7 +712,7 @@ int NETPREP_API RemoveHostName(const char* hostName)
 {
     const unsigned rules = netprep::CurrentHostNameRules();
     netprep::ExportCall call("RemoveHostName", hostName);
-    call.Setting("rules", netprep::RulesText(rules));
+    call.Setting("rules", netprep::HostNameRulesText(rules));
     return call.ReturnLeavingCode(RemoveHostNameUnlogged(hostName, rules));
 }
 
@@ -735,7 +720,7 @@ int NETPREP_API RemoveOldHostName(const char* hostName)
 {
     const unsigned rules = netprep::CurrentHostNameRules();
     netprep::ExportCall call("RemoveOldHostName", hostName);
-    call.Setting("rules", netprep::RulesText(rules));
+    call.Setting("rules", netprep::HostNameRulesText(rules));
     return call.ReturnLeavingCode(RemoveOldHostNameUnlogged(hostName, rules));
 }
 
@@ -743,7 +728,7 @@ int NETPREP_API CheckValidHostname(const char* text)
 {
     const unsigned rules = netprep::CurrentHostNameRules();
     netprep::ExportCall call("CheckValidHostname", text);
-    call.Setting("rules", netprep::RulesText(rules));
+    call.Setting("rules", netprep::HostNameRulesText(rules));
     return call.ReturnLeavingCode(CheckValidHostnameUnlogged(text, rules));
 }
 
@@ -764,7 +749,7 @@ int netprep::InsertHostNameUnderLock(const HostsPaths& paths, const HostsFileLoc
                                      unsigned rules)
 {
     ExportCall call("InsertHostName", hostName);
-    call.Setting("rules", RulesText(rules));
+    call.Setting("rules", HostNameRulesText(rules));
     const HeldHosts held{paths, lock};
     return call.ReturnLeavingCode(InsertHostNameUnlogged(hostName, rules, &held));
 }
@@ -773,7 +758,7 @@ int netprep::RemoveHostNameUnderLock(const HostsPaths& paths, const HostsFileLoc
                                      unsigned rules)
 {
     ExportCall call("RemoveHostName", hostName);
-    call.Setting("rules", RulesText(rules));
+    call.Setting("rules", HostNameRulesText(rules));
     const HeldHosts held{paths, lock};
     return call.ReturnLeavingCode(RemoveHostNameUnlogged(hostName, rules, &held));
 }

@@ -680,6 +680,20 @@ struct PassBlocks {
 
 }  // namespace
 
+const char* HostNameRulesText(unsigned rules)
+{
+    switch (rules & kAllHostNameRules) {
+    case kWholeNames:
+        return "whole";
+    case kIpv6Loopback:
+        return "ipv6";
+    case kWholeNames | kIpv6Loopback:
+        return "whole,ipv6";
+    default:
+        return "none";
+    }
+}
+
 int LineBeginsWith(const char* line, int length, const char* prefix)
 {
     if (line == nullptr || prefix == nullptr || length <= 0)

@@ -44,6 +44,10 @@ constexpr unsigned kWholeNames = 0x1;
 constexpr unsigned kIpv6Loopback = 0x2;
 constexpr unsigned kAllHostNameRules = kWholeNames | kIpv6Loopback;
 
+// The rules as the support log and the Windows Installer property spell
+// them: "none", "whole", "ipv6" or "whole,ipv6".
+const char* HostNameRulesText(unsigned rules);
+
 // 1 when the line, after its leading white space, begins with `prefix`
 // (ASCII letters compared without regard to case); 0 otherwise, and for an
 // empty line or one of white space only. `length` is the line's byte count.

@@ -257,20 +257,6 @@ bool ParseHostRules(const char* text, unsigned* rules)
     return !none || words == 1;
 }
 
-const char* RulesName(unsigned rules)
-{
-    switch (rules) {
-    case kWholeNames:
-        return "whole";
-    case kIpv6Loopback:
-        return "ipv6";
-    case kWholeNames | kIpv6Loopback:
-        return "whole,ipv6";
-    default:
-        return "none";
-    }
-}
-
 // 1: the data was read; 0: none was scheduled; -1: it is malformed.
 int ReadData(MSIHANDLE install, const char* action, HostsData* data)
 {
@@ -530,7 +516,7 @@ extern "C" UINT __stdcall NetprepHostsSchedule(MSIHANDLE install)
     }
     LogLine(install, "%s: %s \"%s\" scheduled (rules: %s; failure: %s)", kAction,
             operation == kInsert ? "InsertHostName" : "RemoveHostName",
-            name[0] != '\0' ? name : "(default host name)", RulesName(rules), mode);
+            name[0] != '\0' ? name : "(default host name)", HostNameRulesText(rules), mode);
     return ERROR_SUCCESS;
 }
 
