@@ -12,6 +12,9 @@ namespace {
 constexpr size_t kHostsWriteBlockSize = 65536;
 constexpr size_t kCchLoopbackAddress = 9;
 constexpr size_t kCchIpv6LoopbackAddress = 3;
+// How an insertion begins its lines.
+constexpr const char* kInsertedIpv4Prefix = "127.0.0.1\t";
+constexpr const char* kInsertedIpv6Prefix = "::1\t";
 
 // Space, tab, line feed, vertical tab, form feed and carriage return. Bytes
 // from 0x80 on never count, whatever the code page.
@@ -282,6 +285,14 @@ bool IsLoopbackLineFor(const TextLine& line, const char* name, size_t cchName, u
     if (line.hasLineFeed && !bareLineFeed && !judge.Decided())
         judge.Feed("\n", 1, false);
     return judge.LeavesOut();
+}
+
+// The loopback rule alone, for a line read whole.
+bool IsLoopbackLine(const TextLine& line)
+{
+    LineJudge judge("", 0, 0);
+    judge.Feed(line.bytes, line.cchContent, false);
+    return judge.IsLoopback();
 }
 
 // Whether a line read whole is a loopback line of either kind, whatever
@@ -607,8 +618,10 @@ RewriteCheck CompareRawRest(TextSource& a, TextSource& b)
     }
 }
 
-// One reading of CheckRewriteOf: with `linesFirst` loopback lines put
-// first, of either kind, whatever rules the edit used. The
+// One reading of CheckRewriteOf: with nothing put first, a loopback line,
+// or the pair of lines an insertion with IPv6 loopback lines writes; the
+// lines left out may be loopback lines of either kind, whatever rules the
+// edit used. The
 // lines are matched greedily: a kept line of `older` that equals the next
 // line of `newer` is taken for it, since when it could also be left out it
 // is a loopback line, and so is the later equal line that would be taken
@@ -641,8 +654,26 @@ RewriteCheck CompareAsRewrite(ByteFile older, ByteFile newer, int linesFirst, ch
     bool failed = false;
     TextLine next;
     LineRead nextRead = NextWholeLine(to, &next, &failed);
-    for (int i = 0; i < linesFirst; ++i) {
-        if (nextRead != LineRead::kLine || !IsAnyLoopbackLine(next))
+    if (linesFirst == 1) {
+        if (nextRead != LineRead::kLine || !IsLoopbackLine(next))
+            return RewriteCheck::kNotARewrite;
+        nextRead = NextWholeLine(to, &next, &failed);
+    } else if (linesFirst == 2) {
+        // The pair an insertion with IPv6 loopback lines writes: a name
+        // after the IPv4 address, then the same name after the IPv6 one.
+        char name[kLineBufferSize];
+        const size_t cchIpv4 = CountCharacters(kInsertedIpv4Prefix);
+        if (nextRead != LineRead::kLine || next.cchContent < cchIpv4 ||
+            next.cchContent - cchIpv4 >= sizeof name ||
+            CompareBytes(next.bytes, kInsertedIpv4Prefix, cchIpv4) != 0)
+            return RewriteCheck::kNotARewrite;
+        const size_t cchName = next.cchContent - cchIpv4;
+        CopyBytes(name, next.bytes + cchIpv4, cchName);
+        nextRead = NextWholeLine(to, &next, &failed);
+        const size_t cchIpv6 = CountCharacters(kInsertedIpv6Prefix);
+        if (nextRead != LineRead::kLine || next.cchContent != cchIpv6 + cchName ||
+            CompareBytes(next.bytes, kInsertedIpv6Prefix, cchIpv6) != 0 ||
+            CompareBytes(next.bytes + cchIpv6, name, cchName) != 0)
             return RewriteCheck::kNotARewrite;
         nextRead = NextWholeLine(to, &next, &failed);
     }

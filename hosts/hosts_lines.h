@@ -127,13 +127,15 @@ enum class RewriteCheck {
 };
 
 // Whether `newer` holds what one edit of `older` writes (CopyHostsLines):
-// the UTF-8 mark when `older` begins with one, at most two loopback lines
-// first, then the lines of `older` in their order, each written with CR
-// LF, less some of its loopback lines, and after them, when the text of
-// `older` ended at a 0x1A, the 0x1A and every byte after it. Then all that
-// `older` holds beyond `newer` is loopback lines, which an edit may drop.
-// Lines of both kinds (kIpv6Loopback) count as loopback lines here, since
-// the edit may have run under any rules.
+// the UTF-8 mark when `older` begins with one, then nothing, a loopback
+// line, or the two lines an insertion with kIpv6Loopback writes
+// ("127.0.0.1<TAB>name" and "::1<TAB>name"), then the lines of `older` in
+// their order, each written with CR LF, less some of its loopback lines,
+// and after them, when the text of `older` ended at a 0x1A, the 0x1A and
+// every byte after it. Then all that `older` holds beyond `newer` is
+// loopback lines, which an edit may drop. Lines of both kinds
+// (kIpv6Loopback) count as loopback lines there, since the edit may have
+// run under any rules.
 // Both files are read as bytes from their start. A line longer than
 // kHostsReadBlockSize is not compared, and an `older` that begins with a
 // UTF-16 mark is never edited: both give kNotARewrite.

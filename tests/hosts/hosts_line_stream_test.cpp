@@ -183,6 +183,13 @@ TEST(HostsLines, RewriteIsToldFromAFileThatLostLines)
         {"OrdinaryLineAddedFirst", "a\r\n", "# b\r\na\r\n", RewriteCheck::kNotARewrite},
         {"TwoLinesAddedFirst", "a\r\n", "127.0.0.1\tx\r\n127.0.0.1\ty\r\na\r\n",
          RewriteCheck::kNotARewrite},
+        // An insertion with IPv6 loopback lines puts a pair first, and
+        // drops IPv6 loopback lines too.
+        {"Ipv6PairPutFirst", "a\r\n::1 gw\r\n", "127.0.0.1\tgw\r\n::1\tgw\r\na\r\n", RewriteCheck::kRewrite},
+        {"Ipv6PairForTwoNames", "a\r\n", "127.0.0.1\tgw\r\n::1\tx\r\na\r\n", RewriteCheck::kNotARewrite},
+        {"Ipv6PairTheOtherWayRound", "a\r\n", "::1\tgw\r\n127.0.0.1\tgw\r\na\r\n",
+         RewriteCheck::kNotARewrite},
+        {"Ipv6LineLeftOutByARemoval", "::1\tgw\r\na\r\n", "a\r\n", RewriteCheck::kRewrite},
         {"LineEndAddedToTheLastLine", "a\r\nb", "a\r\nb\r\n", RewriteCheck::kNotARewrite},
         {"WhatFollowsTheMarkChanged", "a\r\n\x1Az", "a\r\n\x1Ay", RewriteCheck::kNotARewrite},
         {"WhatFollowsTheMarkLost", "a\r\n\x1Az", "a\r\n", RewriteCheck::kNotARewrite},
