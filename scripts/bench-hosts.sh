@@ -7,18 +7,28 @@
 # each process's peak working set and how much it grows from the smaller file
 # to the larger one. Figures only: nothing here fails on a slow machine.
 #
-# It times the shipped 32-bit netprep.dll where the machine runs 32-bit
-# programs, then the 64-bit twin.
+# It times the shipped 32-bit netprep.dll where the kernel itself runs
+# 32-bit programs (under emulation they run, but their times say nothing
+# of the DLL's), then the 64-bit twin.
 #   scripts/bench-hosts.sh [rounds]
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
 rounds=${1:-5}
-setup_32bit
+decide_32bit
 build_all tests
-[ "$NETPREP_32BIT" = yes ] && build_tests32
+timed32=no
+if [ "$NETPREP_32BIT" = yes ] && [ "$NETPREP_32BIT_NATIVE" = yes ]; then
+    build_tests32 && timed32=yes
+fi
 wine_session_start
-[ "$NETPREP_32BIT" = yes ] || echo "32-bit DLL NOT TIMED: $NETPREP_NO32_REASON"
+if [ "$NETPREP_32BIT" = yes ] && [ "$NETPREP_32BIT_NATIVE" = yes ]; then
+    [ $timed32 = yes ] || echo "32-bit DLL NOT TIMED: the 32-bit bench did not build"
+elif [ "$NETPREP_32BIT" = yes ]; then
+    echo "32-bit DLL NOT TIMED: this kernel runs 32-bit programs only under emulation"
+else
+    echo "32-bit DLL NOT TIMED: $NETPREP_NO32_REASON"
+fi
 
 status=0
 bench() {  # title tree
@@ -34,7 +44,7 @@ bench() {  # title tree
             'BEGIN { printf "peak working set grows %.2f MiB from 170,000 to 700,000 lines (target < 1)\n", b - a }'
     fi
 }
-[ "$NETPREP_32BIT" = yes ] && bench "32-bit netprep.dll (the shipped file)" i686-tests
+[ $timed32 = yes ] && bench "32-bit netprep.dll (the shipped file)" i686-tests
 bench "64-bit netprep.dll" x64
 wine_session_stop
 exit $status

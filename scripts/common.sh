@@ -49,9 +49,8 @@ install_packages() {
         "${missing[@]}" >/dev/null
 }
 
-# The packages the builds and the Wine session need (setup_32bit adds 32-bit
+# The packages the builds and the Wine session need (decide_32bit adds 32-bit
 # Wine where it can run).
-ensure_packages() { install_packages "${NETPREP_PACKAGES[@]}"; }
 
 # Whether this kernel runs 32-bit x86 programs: a minimal 32-bit ELF that
 # only exits with status 42 is started. On failure the reason is in
@@ -225,20 +224,33 @@ enter_32bit_emulation() {
     return 0
 }
 
-# The one answer to "does this run use 32-bit programs?", with what they need:
-#   setup_32bit [more Debian packages]
+# The one answer to "does this run use 32-bit programs?", decided once, with
+# what they need:
+#   decide_32bit [more Debian packages]
+#   decide_32bit --not-asked REASON   (the run asked for 64-bit only)
 # Installs the packages every run needs and the ones named, and 32-bit Wine
-# where the kernel runs 32-bit programs. Sets NETPREP_32BIT to
-#   yes     32-bit programs run here (wine_session_start then checks that
-#           32-bit Wine runs one, and makes this "failed" if it does not);
-#   no      this machine does not run them: the caller prints a loud
+# where the kernel runs 32-bit programs (natively, or under the emulation
+# enter_32bit_emulation set up). Sets NETPREP_32BIT to
+#   yes     32-bit programs run here;
+#   no      this run does not run them: the caller prints a loud
 #           "NOT RUN: $NETPREP_NO32_REASON" line and skips the 32-bit parts;
-#   failed  it does, but their set-up failed: a failure of the run, with the
-#           reason in NETPREP_NO32_REASON.
-# Fails only when the packages every run needs could not be installed.
-setup_32bit() {
+#   failed  they run here, but what they need failed: a failure of the run,
+#           with the reason in NETPREP_NO32_REASON.
+# NETPREP_32BIT_NATIVE is yes where the kernel itself runs them, no under
+# emulation (where they run, but too slowly to be timed). Fails only when
+# the packages every run needs could not be installed. Nothing else sets
+# these variables; a later step that finds what the 32-bit parts need
+# missing says so with demote_32bit.
+decide_32bit() {
     NETPREP_32BIT=no
+    NETPREP_32BIT_NATIVE=no
+    if [ "${1:-}" = --not-asked ]; then
+        NETPREP_NO32_REASON=$2
+        install_packages "${NETPREP_PACKAGES[@]}"
+        return
+    fi
     if kernel_runs_32bit; then
+        [ -n "${NETPREP_EMULATED_32BIT:-}" ] || NETPREP_32BIT_NATIVE=yes
         if install_packages "${NETPREP_PACKAGES[@]}" "$@" "${NETPREP_PACKAGES_32[@]}"; then
             NETPREP_32BIT=yes
             return 0
@@ -247,6 +259,13 @@ setup_32bit() {
         NETPREP_NO32_REASON="32-bit Wine (wine32:i386) could not be installed"
     fi
     install_packages "${NETPREP_PACKAGES[@]}" "$@"
+}
+
+# After decide_32bit said yes: something the 32-bit parts need is missing
+# (REASON), which makes the run's 32-bit answer "failed".
+demote_32bit() {
+    NETPREP_32BIT=failed
+    NETPREP_NO32_REASON=$1
 }
 
 # Configures a build tree, $NETPREP_BUILD/TREE, and builds it: all of it, or
@@ -313,8 +332,8 @@ build_all() {
 }
 
 # Starts an X server and a Wine prefix of our own inside the build tree;
-# wine_session_stop removes both. Where setup_32bit said yes, it also checks
-# that 32-bit Wine runs a program (NETPREP_32BIT becomes "failed" if not). The teardown is armed before anything is
+# wine_session_stop removes both. Where decide_32bit said yes, it also checks
+# that 32-bit Wine runs a program (demote_32bit if not). The teardown is armed before anything is
 # started, so a set-up that fails half way leaves nothing behind. Returns
 # non-zero, with the reason on stderr, when the session cannot be made.
 wine_session_start() {
@@ -366,7 +385,7 @@ wine_session_start() {
     done
     # A run that means to use 32-bit programs checks that 32-bit Wine runs one.
     if [ "${NETPREP_32BIT:-}" = yes ] && ! wine_runs_32bit; then
-        NETPREP_32BIT=failed
+        demote_32bit "$NETPREP_NO32_REASON"
     fi
     return 0
 }

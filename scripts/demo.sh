@@ -7,7 +7,7 @@ set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
 enter_32bit_emulation "$0" "$@"
-setup_32bit
+decide_32bit
 build_all
 wine_session_start
 if [ "$NETPREP_32BIT" = yes ]; then

@@ -6,21 +6,19 @@ INNOSETUP_VERSION=6.4.1
 INSTALLERS_PACKAGES=(nsis llvm lld clang unzip)
 
 
-# setup_32bit with what the installer systems need: Debian's nsis, llvm
+# decide_32bit with what the installer systems need: Debian's nsis, llvm
 # (llvm-dlltool), lld and clang (the link check for Microsoft's linker) and
 # unzip always; npm (unless one is installed) and Inno Setup's compiler where
-# 32-bit programs run. A compiler that cannot be had makes NETPREP_32BIT
-# "failed".
+# 32-bit programs run. A compiler that cannot be had demotes the 32-bit
+# answer to "failed".
 setup_installers() {
-    setup_32bit "${INSTALLERS_PACKAGES[@]}" || return 1
+    decide_32bit "${INSTALLERS_PACKAGES[@]}" || return 1
     [ "$NETPREP_32BIT" = yes ] || return 0
     # npm may come with another build of Node.js than Debian's.
     if ! command -v npm >/dev/null && ! install_packages npm; then
-        NETPREP_32BIT=failed
-        NETPREP_NO32_REASON="npm could not be installed"
+        demote_32bit "npm could not be installed"
     elif ! ensure_iscc; then
-        NETPREP_32BIT=failed
-        NETPREP_NO32_REASON="Inno Setup's compiler could not be installed from npm"
+        demote_32bit "Inno Setup's compiler could not be installed from npm"
     fi
 }
 

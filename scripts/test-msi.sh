@@ -19,7 +19,7 @@ source "$(dirname "$0")/common.sh"
 source "$(dirname "$0")/installers.sh"
 
 enter_32bit_emulation "$0" "$@"
-setup_32bit wixl msitools
+decide_32bit wixl msitools
 
 suite_started=$(date +%s)
 x64="$NETPREP_BUILD/x64"

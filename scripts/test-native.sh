@@ -13,7 +13,7 @@
 # breaks a rule is written to build/native/findings/<target>-crash-*.
 # The last line is "N passed, N failed": each logic test, and each fuzz
 # target as one. Run by test.sh; runs alone as well.
-set -uo pipefail
+set -euo pipefail
 
 source "$(dirname "$0")/common.sh"
 build=$NETPREP_BUILD/native
@@ -55,8 +55,9 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 for tests in netprep_native_tests netprep_native_tests_words; do
     log "running the logic tests ($tests)"
     tests_log=$build/$tests.log
-    "$build/$tests" 2>&1 | tee "$tests_log"
-    tests_status=${PIPESTATUS[0]}
+    tests_status=0
+    "$build/$tests" >"$tests_log" 2>&1 || tests_status=$?
+    cat "$tests_log"
     tests_passed=$(sed -n 's/^\[  PASSED  \] \([0-9]*\) test.*/\1/p' "$tests_log")
     tests_failed=$(sed -n 's/^\[  FAILED  \] \([0-9]*\) test.*/\1/p' "$tests_log")
     pass "${tests_passed:-0}"
@@ -78,19 +79,19 @@ for target in "${targets[@]}"; do
     [ -f "$NETPREP_ROOT/tests/native/fuzz/$unit.dict" ] && dict=(-dict="$NETPREP_ROOT/tests/native/fuzz/$unit.dict")
     log "fuzzing $target for ${seconds} s"
     output=$build/findings/$target.log
+    status=0
     "$build/fuzz_$target" -max_total_time="$seconds" -print_final_stats=1 -timeout=10 \
-        -artifact_prefix="$build/findings/$target-" "${dict[@]}" "$corpus" "$seeds" \
-        >"$output" 2>&1
-    status=$?
+        -artifact_prefix="$build/findings/$target-" ${dict[@]+"${dict[@]}"} "$corpus" "$seeds" \
+        >"$output" 2>&1 || status=$?
     runs=$(awk '/stat::number_of_executed_units/ {print $NF}' "$output")
     # After a finding there are no final figures: the last progress line.
-    [ -n "$runs" ] || runs=$(grep -o '^#[0-9]*' "$output" | tail -n1 | tr -d '#')
+    [ -n "$runs" ] || runs=$(grep -o '^#[0-9]*' "$output" | tail -n1 | tr -d '#' || true)
     if [ $status -eq 0 ]; then
         pass
         echo "$target: ${runs:-?} executions, no finding"
     else
         fail "$target (exit $status, ${runs:-?} executions); log $output"
-        grep -E 'broken rule|ERROR:|SUMMARY:|Test unit written' "$output" | head -8
+        grep -E 'broken rule|ERROR:|SUMMARY:|Test unit written' "$output" | head -8 || true
     fi
 done
 

@@ -51,10 +51,9 @@ case $arch in 32 | 64 | both) ;; *) usage ;; esac
 # machine runs 32-bit programs, whatever keeps the suite from running is a
 # failure of the run, never a silent pass.
 if [ "$arch" = 64 ]; then
-    NETPREP_32BIT=no NETPREP_NO32_REASON=
-    ensure_packages
+    decide_32bit --not-asked "only the 64-bit suite was asked for"
 else
-    setup_32bit
+    decide_32bit
     if [ "$NETPREP_32BIT" = no ]; then
         echo "32-bit suite NOT RUN: $NETPREP_NO32_REASON"
         [ "$arch" = 32 ] && { fail "32-bit suite asked for: $NETPREP_NO32_REASON"; tally_summary; exit 1; }
@@ -63,7 +62,7 @@ fi
 build_dll32
 [ "$arch" != 32 ] && build_dll64 tests
 if [ "$NETPREP_32BIT" = yes ] && ! build_tests32; then
-    NETPREP_32BIT=failed NETPREP_NO32_REASON="the 32-bit tests did not build"
+    demote_32bit "the 32-bit tests did not build"
 elif [ "$NETPREP_32BIT" = no ] && [ "$arch" = both ] && [ ${#ctest_args[@]} -eq 0 ] &&
     ! build_tests32; then
     # Where they cannot run they are still built, so that they keep building
