@@ -1,9 +1,7 @@
 // Entry function of netprep.dll. Linked without a runtime, the DLL has it as
-// its entry point, called by the system loader with nothing before it; while
-// some units still take the C runtime (NETPREP_UNITS_ON_C_RUNTIME in
-// CMakeLists.txt), that runtime's start-up calls it. There is nothing to
-// start either way: the library has no static constructors, and its state
-// is plain variables that start as zero.
+// its entry point, called by the system loader with nothing before it.
+// There is nothing to start: the library has no static constructors, and
+// its state is plain variables that start as zero.
 #include "frame/frame.h"
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID /*reserved*/)

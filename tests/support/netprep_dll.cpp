@@ -11,12 +11,6 @@ const std::string& NetprepDllPath()
     return path;
 }
 
-const std::string& FreestandingDllPath()
-{
-    static const std::string path = kFreestandingDllPath;
-    return path;
-}
-
 NetprepDll::NetprepDll(DWORD flags) : NetprepDll(NetprepDllPath(), flags) {}
 
 NetprepDll::NetprepDll(const std::string& path, DWORD flags)

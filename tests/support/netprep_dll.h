@@ -18,12 +18,6 @@ namespace netprep::test {
 // The Windows path of the netprep.dll that the tests load.
 const std::string& NetprepDllPath();
 
-// While some units still take the C runtime, the tree that builds the DLL
-// also links every other unit without any runtime, into
-// freestanding\netprep.dll beside its bin folder: its Windows path, or ""
-// once the DLL itself links without a runtime.
-const std::string& FreestandingDllPath();
-
 class NetprepDll {
 public:
     // `flags` as for LoadLibraryExA: 0 loads it to run,
