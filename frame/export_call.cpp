@@ -259,7 +259,6 @@ int ExportCall::Return(int result, DWORD code)
     return result;
 }
 
-int ExportCall::ReturnLeavingCode(int result) { return Return(result, GetLastError()); }
 
 void ExportCall::WriteLogLine() const
 {

@@ -39,9 +39,6 @@ public:
     // The result and the code the caller finds; returns `result`.
     int Return(int result, DWORD code);
     int Succeed(int result) { return Return(result, ERROR_SUCCESS); }
-    // For an export whose own calls have already set the code it means to
-    // leave: that code, read now, goes to the caller unchanged.
-    int ReturnLeavingCode(int result);
 
     // A message that unattended mode kept off the screen; its text goes to
     // the log line in its place.

@@ -1,21 +1,10 @@
 #include "frame/wide_text.h"
 
+#include "frame/system_function.h"
+
 namespace netprep {
 
 namespace {
-
-FARPROC FindSystemFunction(const char* module, const char* name)
-{
-    // All three are loaded with the DLL, which imports from each.
-    const HMODULE system = GetModuleHandleA(module);
-    return system != nullptr ? GetProcAddress(system, name) : nullptr;
-}
-
-template <typename F>
-F SystemFunction(const char* module, const char* name)
-{
-    return reinterpret_cast<F>(FindSystemFunction(module, name));
-}
 
 // Whether `ansi` reads back as exactly `text`, `cchText` characters. Where
 // the code page has no character, the conversion puts in the default
@@ -24,8 +13,7 @@ F SystemFunction(const char* module, const char* name)
 // (WC_NO_BEST_FIT_CHARS came later). Reading the text back catches both.
 bool ReadsBackAs(const char* ansi, const wchar_t* text, size_t cchText)
 {
-    UniqueHeapBlock<wchar_t> back(
-        static_cast<wchar_t*>(HeapAlloc(GetProcessHeap(), 0, (cchText + 1) * sizeof(wchar_t))));
+    UniqueBlockOf<wchar_t> back(cchText + 1);
     if (!back)
         return false;
     const int cchBack = MultiByteToWideChar(CP_ACP, 0, ansi, -1, back.get(),
@@ -63,8 +51,7 @@ DWORD AnsiText::Convert(const wchar_t* text)
         WideCharToMultiByte(CP_ACP, 0, text, cchWithTerminator, nullptr, 0, nullptr, nullptr);
     if (cbNeeded == 0)
         return GetLastError();
-    text_.reset(static_cast<char*>(HeapAlloc(GetProcessHeap(), 0, static_cast<size_t>(cbNeeded))));
-    if (!text_)
+    if (!text_.Allocate(static_cast<size_t>(cbNeeded)))
         return ERROR_NOT_ENOUGH_MEMORY;
     BOOL usedDefault = FALSE;
     if (WideCharToMultiByte(CP_ACP, 0, text, cchWithTerminator, text_.get(), cbNeeded, nullptr,
@@ -80,7 +67,7 @@ HANDLE WideCreateFile(const wchar_t* path, DWORD access, DWORD share, DWORD disp
 {
     using Function = HANDLE(WINAPI*)(LPCWSTR, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD, DWORD,
                                      HANDLE);
-    const auto function = SystemFunction<Function>("KERNEL32.DLL", "CreateFileW");
+    const auto function = FindSystemFunction<Function>("KERNEL32.DLL", "CreateFileW");
     if (function == nullptr) {
         SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
         return INVALID_HANDLE_VALUE;
@@ -91,7 +78,7 @@ HANDLE WideCreateFile(const wchar_t* path, DWORD access, DWORD share, DWORD disp
 LONG WideRegOpenKeyEx(HKEY parent, const wchar_t* path, REGSAM access, HKEY* key)
 {
     using Function = LONG(WINAPI*)(HKEY, LPCWSTR, DWORD, REGSAM, PHKEY);
-    const auto function = SystemFunction<Function>("ADVAPI32.DLL", "RegOpenKeyExW");
+    const auto function = FindSystemFunction<Function>("ADVAPI32.DLL", "RegOpenKeyExW");
     return function != nullptr ? function(parent, path, 0, access, key) : ERROR_CALL_NOT_IMPLEMENTED;
 }
 
@@ -99,7 +86,7 @@ LONG WideRegQueryValueEx(HKEY key, const wchar_t* valueName, DWORD* type, BYTE* 
                          DWORD* cbData)
 {
     using Function = LONG(WINAPI*)(HKEY, LPCWSTR, LPDWORD, LPDWORD, LPBYTE, LPDWORD);
-    const auto function = SystemFunction<Function>("ADVAPI32.DLL", "RegQueryValueExW");
+    const auto function = FindSystemFunction<Function>("ADVAPI32.DLL", "RegQueryValueExW");
     return function != nullptr ? function(key, valueName, nullptr, type, data, cbData)
                                : ERROR_CALL_NOT_IMPLEMENTED;
 }
@@ -107,14 +94,14 @@ LONG WideRegQueryValueEx(HKEY key, const wchar_t* valueName, DWORD* type, BYTE* 
 LONG WideRegDeleteValue(HKEY key, const wchar_t* valueName)
 {
     using Function = LONG(WINAPI*)(HKEY, LPCWSTR);
-    const auto function = SystemFunction<Function>("ADVAPI32.DLL", "RegDeleteValueW");
+    const auto function = FindSystemFunction<Function>("ADVAPI32.DLL", "RegDeleteValueW");
     return function != nullptr ? function(key, valueName) : ERROR_CALL_NOT_IMPLEMENTED;
 }
 
 HWND WideFindWindow(const wchar_t* className, const wchar_t* title)
 {
     using Function = HWND(WINAPI*)(LPCWSTR, LPCWSTR);
-    const auto function = SystemFunction<Function>("USER32.DLL", "FindWindowW");
+    const auto function = FindSystemFunction<Function>("USER32.DLL", "FindWindowW");
     if (function == nullptr) {
         SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
         return nullptr;

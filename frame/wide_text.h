@@ -7,6 +7,7 @@
 #pragma once
 
 #include "frame/handles.h"
+#include "frame/heap_block.h"
 
 #include <windows.h>
 
@@ -20,14 +21,6 @@ constexpr DWORD kNoAnsiSpelling = ERROR_NO_UNICODE_TRANSLATION;
 // `cchMax` when there is no terminator among them.
 size_t WideStringLengthBounded(const wchar_t* text, size_t cchMax);
 
-template <typename T>
-void FreeHeapBlock(T* block)
-{
-    HeapFree(GetProcessHeap(), 0, block);
-}
-// A block of the process heap, freed on every path.
-template <typename T>
-using UniqueHeapBlock = UniqueResource<T*, FreeHeapBlock<T>>;
 
 // A wide text in the ANSI code page, held on the process heap.
 class AnsiText {
@@ -39,7 +32,7 @@ public:
     const char* get() const { return text_.get(); }
 
 private:
-    UniqueHeapBlock<char> text_;
+    UniqueBlock text_;
 };
 
 // The system's W functions of the same names and arguments, for the NT

@@ -2,9 +2,7 @@
 // the seam between the line work (text_stream, hosts_lines), which builds
 // without Windows headers, and the files themselves. The DLL passes Win32
 // file handles and uses byte_file_win32.cpp; the native sanitizer and fuzz
-// build links an implementation over memory of its own. The blocks the
-// line work reads and writes through come from here too, so that it needs
-// no C runtime for them.
+// build links an implementation over memory of its own.
 #pragma once
 
 #include <cstddef>
@@ -15,39 +13,28 @@ namespace netprep {
 // is never passed where a file is expected.
 using ByteFile = void*;
 
+// Why a call below failed, as a value: kByteFileOk when it did not, and
+// otherwise the system's error code in the DLL (never 0).
+using ByteFileError = unsigned long;
+constexpr ByteFileError kByteFileOk = 0;
+// A seek before the file's start (the system's ERROR_NEGATIVE_SEEK).
+constexpr ByteFileError kByteFileNegativeSeek = 131;
+// No memory for the blocks a pass reads through (ERROR_NOT_ENOUGH_MEMORY).
+constexpr ByteFileError kByteFileNoMemory = 8;
+
 // Reads up to `cb` bytes from where the file stands. *cbRead is less than
-// `cb` only at the file's end. False on a read error, which is never taken
-// for the end.
-bool ReadBytes(ByteFile file, char* to, size_t cb, size_t* cbRead);
+// `cb` only at the file's end. A read error is never taken for the end.
+ByteFileError ReadBytes(ByteFile file, char* to, size_t cb, size_t* cbRead);
 
 // Writes all `cb` bytes, or fails: a write that takes fewer (a full disk)
-// is a failure, with the system's reason in the last-error code.
-bool WriteBytes(ByteFile file, const char* from, size_t cb);
+// is a failure.
+ByteFileError WriteBytes(ByteFile file, const char* from, size_t cb);
 
-// Where the file stands, from its start. False when it cannot seek (a
+// Where the file stands, from its start. Fails when it cannot seek (a
 // pipe, a console): reading ahead and coming back is impossible there.
-bool TellBytes(ByteFile file, unsigned long long* offset);
+ByteFileError TellBytes(ByteFile file, unsigned long long* offset);
 
-// Moves to `offset` from the file's start. False when it cannot.
-bool SeekBytes(ByteFile file, unsigned long long offset);
-
-// A block of `cb` bytes, or null; given back with FreeBlock (null is
-// allowed there).
-char* AllocateBlock(size_t cb);
-void FreeBlock(char* block);
-
-// Owns a block from AllocateBlock.
-class UniqueBlock {
-public:
-    explicit UniqueBlock(size_t cb) : bytes_(AllocateBlock(cb)) {}
-    ~UniqueBlock() { FreeBlock(bytes_); }
-    UniqueBlock(const UniqueBlock&) = delete;
-    UniqueBlock& operator=(const UniqueBlock&) = delete;
-
-    char* get() const { return bytes_; }
-
-private:
-    char* bytes_;
-};
+// Moves to `offset` from the file's start.
+ByteFileError SeekBytes(ByteFile file, unsigned long long offset);
 
 }  // namespace netprep

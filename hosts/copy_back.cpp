@@ -1,8 +1,12 @@
 #include "hosts/copy_back.h"
 
 #include "frame/ascii_case.h"
+#include "frame/failure_code.h"
+#include "frame/file_calls.h"
 #include "frame/handles.h"
+#include "frame/heap_block.h"
 #include "frame/platform_family.h"
+#include "frame/system_function.h"
 #include "hosts/byte_file.h"
 
 namespace netprep {
@@ -53,57 +57,48 @@ bool Exists(const char* path) { return GetFileAttributesA(path) != INVALID_FILE_
 // Writes the source's bytes through to the disk, so that no crash after
 // the rename can leave the destination's name on a file whose bytes never
 // reached it.
-bool FlushToDisk(const char* path)
+DWORD FlushToDisk(const char* path)
 {
     UniqueFile file(CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
-    return file && FlushFileBuffers(file.get());
+    if (!file)
+        return FailureCode();
+    return FlushFileBuffers(file.get()) ? ERROR_SUCCESS : FailureCode();
 }
-
-FARPROC FindSystemFunction(const char* module, const char* name)
-{
-    const HMODULE loaded = GetModuleHandleA(module);
-    return loaded != nullptr ? GetProcAddress(loaded, name) : nullptr;
-}
-
-FARPROC FindKernelFunction(const char* name) { return FindSystemFunction("KERNEL32.DLL", name); }
 
 // Gives `source` the security descriptor of `destination`, so that the
 // file in place after the rename is guarded as the former one was. A file
-// system that keeps none (FAT) has nothing to carry. False, with the
-// system's reason, when the descriptor cannot be read or set: the source
-// must not take the name with weaker or other protection.
-bool CarrySecurity(const char* destination, const char* source)
+// system that keeps none (FAT) has nothing to carry. The system's reason
+// when the descriptor cannot be read or set: the source must not take the
+// name with weaker or other protection.
+DWORD CarrySecurity(const char* destination, const char* source)
 {
     const auto getSecurity =
-        reinterpret_cast<GetFileSecurityAFunction>(FindSystemFunction("ADVAPI32.DLL", "GetFileSecurityA"));
+        FindSystemFunction<GetFileSecurityAFunction>("ADVAPI32.DLL", "GetFileSecurityA");
     const auto setSecurity =
-        reinterpret_cast<SetFileSecurityAFunction>(FindSystemFunction("ADVAPI32.DLL", "SetFileSecurityA"));
+        FindSystemFunction<SetFileSecurityAFunction>("ADVAPI32.DLL", "SetFileSecurityA");
     if (getSecurity == nullptr || setSecurity == nullptr)
-        return true;
+        return ERROR_SUCCESS;
     DWORD cbNeeded = 0;
-    if (getSecurity(destination, kCarriedSecurity, nullptr, 0, &cbNeeded)) {
-        return true;
-    }
-    const DWORD error = GetLastError();
+    if (getSecurity(destination, kCarriedSecurity, nullptr, 0, &cbNeeded))
+        return ERROR_SUCCESS;
+    const DWORD error = FailureCode();
     if (error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION || error == ERROR_CALL_NOT_IMPLEMENTED)
-        return true;
+        return ERROR_SUCCESS;
     if (error != ERROR_INSUFFICIENT_BUFFER)
-        return false;
-    if (cbNeeded == 0 || cbNeeded > kMostSecurityBytes) {
-        SetLastError(ERROR_INVALID_SECURITY_DESCR);
-        return false;
-    }
+        return error;
+    if (cbNeeded == 0 || cbNeeded > kMostSecurityBytes)
+        return ERROR_INVALID_SECURITY_DESCR;
     UniqueBlock descriptor(cbNeeded);
-    if (descriptor.get() == nullptr) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return false;
-    }
+    if (!descriptor)
+        return ERROR_NOT_ENOUGH_MEMORY;
     DWORD cbRead = 0;
     if (!getSecurity(destination, kCarriedSecurity, descriptor.get(), cbNeeded, &cbRead))
-        return false;
-    return setSecurity(source, kCarriedSecurity, descriptor.get()) ||
-           setSecurity(source, DACL_SECURITY_INFORMATION, descriptor.get());
+        return FailureCode();
+    if (setSecurity(source, kCarriedSecurity, descriptor.get()) ||
+        setSecurity(source, DACL_SECURITY_INFORMATION, descriptor.get()))
+        return ERROR_SUCCESS;
+    return FailureCode();
 }
 
 // Opens a file that another program writes a line at a time, for reading
@@ -122,7 +117,6 @@ bool OpenWithoutSharing(const char* path, UniqueFile* file)
     }
     return false;
 }
-
 // Appends to `destination` what another program appended to the former
 // file (`former`, its second name) after the caller read its first
 // `cbRead` bytes: in the moment between the caller's last look and the
@@ -135,10 +129,8 @@ bool TakeInLateWrites(const char* former, unsigned long long cbRead, const char*
                                       FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!formerFile)
         return false;
-    DWORD sizeHigh = 0;
-    const DWORD sizeLow = GetFileSize(formerFile.get(), &sizeHigh);
-    const unsigned long long cbFormer = (static_cast<unsigned long long>(sizeHigh) << 32) | sizeLow;
-    if (sizeLow == INVALID_FILE_SIZE && GetLastError() != NO_ERROR)
+    unsigned long long cbFormer = 0;
+    if (QueryFileSize(formerFile.get(), &cbFormer) != ERROR_SUCCESS)
         return false;
     if (cbFormer == cbRead)
         return true;
@@ -147,8 +139,8 @@ bool TakeInLateWrites(const char* former, unsigned long long cbRead, const char*
     const size_t cbLate = static_cast<size_t>(cbFormer - cbRead);
     UniqueBlock late(cbLate);
     size_t cbGot = 0;
-    if (late.get() == nullptr || !SeekBytes(formerFile.get(), cbRead) ||
-        !ReadBytes(formerFile.get(), late.get(), cbLate, &cbGot) || cbGot != cbLate)
+    if (!late || SeekBytes(formerFile.get(), cbRead) != kByteFileOk ||
+        ReadBytes(formerFile.get(), late.get(), cbLate, &cbGot) != kByteFileOk || cbGot != cbLate)
         return false;
     UniqueFile target;
     if (!OpenWithoutSharing(destination, &target))
@@ -156,13 +148,12 @@ bool TakeInLateWrites(const char* former, unsigned long long cbRead, const char*
     // Each appended line starts a line of its own.
     char last = '\n';
     DWORD cbLast = 0;
-    const LONG lastOffset = -1;
-    if (SetFilePointer(target.get(), lastOffset, nullptr, FILE_END) != INVALID_SET_FILE_POINTER)
+    if (MoveFilePointer(target.get(), -1, FILE_END, nullptr) == ERROR_SUCCESS)
         ReadFile(target.get(), &last, 1, &cbLast, nullptr);
-    SetFilePointer(target.get(), 0, nullptr, FILE_END);
-    if (last != '\n' && !WriteBytes(target.get(), "\r\n", 2))
+    MoveFilePointer(target.get(), 0, FILE_END, nullptr);
+    if (last != '\n' && WriteBytes(target.get(), "\r\n", 2) != kByteFileOk)
         return false;
-    return WriteBytes(target.get(), late.get(), cbLate) && FlushFileBuffers(target.get());
+    return WriteBytes(target.get(), late.get(), cbLate) == kByteFileOk && FlushFileBuffers(target.get());
 }
 
 // Puts the former file's bytes, then those of the file another program
@@ -176,82 +167,80 @@ bool TakeInAppearedFile(const char* former, const char* appeared)
     UniqueFile target;
     if (!OpenWithoutSharing(appeared, &target))
         return false;
-    DWORD sizeHigh = 0;
-    const DWORD cbAppeared = GetFileSize(target.get(), &sizeHigh);
-    if (cbAppeared == INVALID_FILE_SIZE || sizeHigh != 0 || cbAppeared > kMostAppearedBytes)
+    unsigned long long cbFile = 0;
+    if (QueryFileSize(target.get(), &cbFile) != ERROR_SUCCESS || cbFile > kMostAppearedBytes)
         return false;
+    const DWORD cbAppeared = static_cast<DWORD>(cbFile);
     UniqueBlock appearedBytes(cbAppeared + 1);
     UniqueBlock block(kMergeBlockBytes);
     if (appearedBytes.get() == nullptr || block.get() == nullptr)
         return false;
     size_t cbRead = 0;
-    if (!ReadBytes(target.get(), appearedBytes.get(), cbAppeared, &cbRead) || cbRead != cbAppeared)
+    if (ReadBytes(target.get(), appearedBytes.get(), cbAppeared, &cbRead) != kByteFileOk || cbRead != cbAppeared)
         return false;
     UniqueFile formerFile(CreateFileA(former, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                       FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-    if (!formerFile || !SeekBytes(target.get(), 0))
+    if (!formerFile || SeekBytes(target.get(), 0) != kByteFileOk)
         return false;
     // Each appended line starts a line of its own.
     char last = '\n';
     for (;;) {
         size_t cbBlock = 0;
-        if (!ReadBytes(formerFile.get(), block.get(), kMergeBlockBytes, &cbBlock))
+        if (ReadBytes(formerFile.get(), block.get(), kMergeBlockBytes, &cbBlock) != kByteFileOk)
             return false;
         if (cbBlock == 0)
             break;
         last = block.get()[cbBlock - 1];
-        if (!WriteBytes(target.get(), block.get(), cbBlock))
+        if (WriteBytes(target.get(), block.get(), cbBlock) != kByteFileOk)
             return false;
     }
-    if (last != '\n' && cbAppeared != 0 && !WriteBytes(target.get(), "\r\n", 2))
+    if (last != '\n' && cbAppeared != 0 && WriteBytes(target.get(), "\r\n", 2) != kByteFileOk)
         return false;
-    return WriteBytes(target.get(), appearedBytes.get(), cbAppeared) && SetEndOfFile(target.get()) &&
+    return WriteBytes(target.get(), appearedBytes.get(), cbAppeared) == kByteFileOk && SetEndOfFile(target.get()) &&
            FlushFileBuffers(target.get());
 }
 
 // Windows 95 has no working MoveFileExA, so the destination goes aside
 // first, the source takes its place, and only then is the former file
 // deleted. Should the source fail to move in, the former file is moved
-// back.
+// back. *error receives the reason when the source is not placed.
 Placed MoveInBySteps(const char* source, const char* destination, const char* aside,
-                     const FileIdentity* expected)
+                     const FileIdentity* expected, DWORD* error)
 {
-    if (!MoveFileA(destination, aside))
+    if (!MoveFileA(destination, aside)) {
+        *error = FailureCode();
         return Placed::kNotPlaced;
+    }
     // Written to after the caller's check and before the move: not the
     // file the caller read.
     FileIdentity asideIdentity;
-    const bool changed = expected != nullptr &&
-                         (!NoteFileIdentityAt(aside, &asideIdentity) || !SameFile(asideIdentity, *expected));
-    if (changed || !MoveFileA(source, destination)) {
-        const DWORD error = changed ? kDestinationChangedError : GetLastError();
-        Placed placed = Placed::kNotPlaced;
-        if (!MoveFileA(aside, destination)) {
-            placed = Placed::kDestinationAside;
-            if (Exists(destination) && TakeInAppearedFile(aside, destination)) {
-                SetFileAttributesA(aside, FILE_ATTRIBUTE_NORMAL);
-                DeleteFileA(aside);
-                placed = Placed::kNotPlaced;
-                SetLastError(kDestinationChangedError);
-                return placed;
-            }
-        }
-        SetLastError(error);
-        return placed;
+    const bool changed = expected != nullptr && (NoteFileIdentityAt(aside, &asideIdentity) != ERROR_SUCCESS ||
+                                                 !SameFile(asideIdentity, *expected));
+    if (!changed && MoveFileA(source, destination)) {
+        DeleteFileA(aside);
+        return Placed::kPlaced;
     }
-    DeleteFileA(aside);
-    return Placed::kPlaced;
+    *error = changed ? kDestinationChangedError : FailureCode();
+    if (MoveFileA(aside, destination))
+        return Placed::kNotPlaced;
+    if (Exists(destination) && TakeInAppearedFile(aside, destination)) {
+        SetFileAttributesA(aside, FILE_ATTRIBUTE_NORMAL);
+        DeleteFileA(aside);
+        *error = kDestinationChangedError;
+        return Placed::kNotPlaced;
+    }
+    return Placed::kDestinationAside;
 }
 
 // Gives the source a name that was free: one that another program took
 // meanwhile is left to it (MoveFileA never replaces), and told as a change.
-Placed MoveToFreeName(const char* source, const char* destination)
+Placed MoveToFreeName(const char* source, const char* destination, DWORD* error)
 {
     if (MoveFileA(source, destination))
         return Placed::kPlaced;
-    const DWORD error = GetLastError();
-    if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)
-        SetLastError(kDestinationChangedError);
+    *error = FailureCode();
+    if (*error == ERROR_ALREADY_EXISTS || *error == ERROR_FILE_EXISTS)
+        *error = kDestinationChangedError;
     return Placed::kNotPlaced;
 }
 
@@ -268,14 +257,15 @@ using CreateHardLinkAFunction = BOOL(WINAPI*)(LPCSTR, LPCSTR, LPSECURITY_ATTRIBU
 // makes hard links (Windows 2000 and later, on NTFS), the former file
 // keeps a second name, the aside name, through the rename, and whatever
 // was appended to it in that moment is carried into the new file.
+// *error receives the reason when the source is not placed.
 Placed PutInPlace(const char* source, const char* destination, bool destinationExists,
-                  const char* aside, const FileIdentity* expected, UniqueFile* held)
+                  const char* aside, const FileIdentity* expected, UniqueFile* held, DWORD* error)
 {
     const bool windows95 = IsWindows95Family();
     const auto moveFileEx =
-        windows95 ? nullptr : reinterpret_cast<MoveFileExAFunction>(FindKernelFunction("MoveFileExA"));
+        windows95 ? nullptr : FindKernelFunction<MoveFileExAFunction>("MoveFileExA");
     const auto createHardLink =
-        windows95 ? nullptr : reinterpret_cast<CreateHardLinkAFunction>(FindKernelFunction("CreateHardLinkA"));
+        windows95 ? nullptr : FindKernelFunction<CreateHardLinkAFunction>("CreateHardLinkA");
     // A program that holds the destination without delete sharing (a
     // scanner, a C runtime's reader) makes every rename over it fail: asked
     // first, so that no second name is made on a file that then could not
@@ -283,8 +273,10 @@ Placed PutInPlace(const char* source, const char* destination, bool destinationE
     if (moveFileEx != nullptr && destinationExists) {
         UniqueFile probe(CreateFileA(destination, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (!probe)
+        if (!probe) {
+            *error = FailureCode();
             return Placed::kNotPlaced;
+        }
     }
     const bool linked = moveFileEx != nullptr && createHardLink != nullptr && destinationExists &&
                         expected != nullptr && expected->exists && createHardLink(aside, destination, nullptr);
@@ -294,12 +286,11 @@ Placed PutInPlace(const char* source, const char* destination, bool destinationE
     // file the caller read, or still be missing.
     if (expected != nullptr) {
         FileIdentity now;
-        const bool looked = NoteFileIdentityAt(destination, &now);
-        const DWORD error = GetLastError();
-        if (!looked || !SameFile(now, *expected) || now.exists != destinationExists) {
+        const DWORD looked = NoteFileIdentityAt(destination, &now);
+        if (looked != ERROR_SUCCESS || !SameFile(now, *expected) || now.exists != destinationExists) {
             if (linked)
                 DeleteFileA(aside);
-            SetLastError(looked ? kDestinationChangedError : error);
+            *error = looked != ERROR_SUCCESS ? looked : kDestinationChangedError;
             return Placed::kNotPlaced;
         }
     }
@@ -310,18 +301,18 @@ Placed PutInPlace(const char* source, const char* destination, bool destinationE
                 DeleteFileA(aside);
             return Placed::kPlaced;
         }
-        const DWORD error = GetLastError();
+        const DWORD moveError = FailureCode();
         if (linked)
             DeleteFileA(aside);
-        if (error != ERROR_CALL_NOT_IMPLEMENTED) {
-            SetLastError(!destinationExists && (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)
-                             ? kDestinationChangedError
-                             : error);
+        if (moveError != ERROR_CALL_NOT_IMPLEMENTED) {
+            *error = !destinationExists && (moveError == ERROR_ALREADY_EXISTS || moveError == ERROR_FILE_EXISTS)
+                         ? kDestinationChangedError
+                         : moveError;
             return Placed::kNotPlaced;
         }
     }
-    return destinationExists ? MoveInBySteps(source, destination, aside, expected)
-                             : MoveToFreeName(source, destination);
+    return destinationExists ? MoveInBySteps(source, destination, aside, expected, error)
+                             : MoveToFreeName(source, destination, error);
 }
 
 }  // namespace
@@ -332,32 +323,28 @@ HANDLE OpenFileToRead(const char* path)
                        FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
 }
 
-bool WrittenFileHolds(HANDLE file, unsigned long long cbExpected)
+DWORD WrittenFileHolds(HANDLE file, unsigned long long cbExpected)
 {
-    DWORD sizeHigh = 0;
-    SetLastError(NO_ERROR);
-    const DWORD sizeLow = GetFileSize(file, &sizeHigh);
-    if (sizeLow == INVALID_FILE_SIZE && GetLastError() != NO_ERROR)
-        return false;
-    if (((static_cast<ULONGLONG>(sizeHigh) << 32) | sizeLow) == cbExpected)
-        return true;
-    SetLastError(ERROR_DISK_FULL);
-    return false;
+    unsigned long long size = 0;
+    const DWORD error = QueryFileSize(file, &size);
+    if (error != ERROR_SUCCESS)
+        return error;
+    return size == cbExpected ? ERROR_SUCCESS : ERROR_DISK_FULL;
 }
 
-bool NoteFileIdentity(HANDLE file, FileIdentity* identity)
+DWORD NoteFileIdentity(HANDLE file, FileIdentity* identity)
 {
     *identity = FileIdentity();
     // Looked up at run time; on Windows 95 a FAT file's index is made up
     // anew at each open, so only size and time are compared there.
     const auto getInformation = IsWindows95Family()
                                     ? nullptr
-                                    : reinterpret_cast<GetFileInformationByHandleFunction>(
-                                          FindKernelFunction("GetFileInformationByHandle"));
+                                    : FindKernelFunction<GetFileInformationByHandleFunction>(
+                                          "GetFileInformationByHandle");
     if (getInformation != nullptr) {
         BY_HANDLE_FILE_INFORMATION information;
         if (!getInformation(file, &information))
-            return false;
+            return FailureCode();
         identity->exists = true;
         identity->hasIndex = true;
         identity->volume = information.dwVolumeSerialNumber;
@@ -367,21 +354,18 @@ bool NoteFileIdentity(HANDLE file, FileIdentity* identity)
                          information.nFileSizeLow;
         identity->lastWrite = information.ftLastWriteTime;
         identity->links = information.nNumberOfLinks;
-        return true;
+        return ERROR_SUCCESS;
     }
-    DWORD sizeHigh = 0;
-    SetLastError(NO_ERROR);
-    const DWORD sizeLow = GetFileSize(file, &sizeHigh);
-    if (sizeLow == INVALID_FILE_SIZE && GetLastError() != NO_ERROR)
-        return false;
+    const DWORD error = QueryFileSize(file, &identity->size);
+    if (error != ERROR_SUCCESS)
+        return error;
     if (!GetFileTime(file, nullptr, nullptr, &identity->lastWrite))
-        return false;
+        return FailureCode();
     identity->exists = true;
-    identity->size = (static_cast<unsigned long long>(sizeHigh) << 32) | sizeLow;
-    return true;
+    return ERROR_SUCCESS;
 }
 
-bool NoteFileIdentityAt(const char* path, FileIdentity* identity)
+DWORD NoteFileIdentityAt(const char* path, FileIdentity* identity)
 {
     *identity = FileIdentity();
     // Asking for the attributes alone meets no other program's sharing on
@@ -391,8 +375,8 @@ bool NoteFileIdentityAt(const char* path, FileIdentity* identity)
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | (windows95 ? 0 : FILE_SHARE_DELETE),
                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) {
-        const DWORD error = GetLastError();
-        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+        const DWORD error = FailureCode();
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? ERROR_SUCCESS : error;
     }
     return NoteFileIdentity(file.get(), identity);
 }
@@ -415,68 +399,66 @@ bool SameFile(const FileIdentity& one, const FileIdentity& other)
            one.lastWrite.dwHighDateTime == other.lastWrite.dwHighDateTime;
 }
 
-int CopyFileBack(const char* source, const char* destination, const char* aside,
-                 const FileIdentity* expected, UniqueFile* held)
+CopyBack CopyFileBack(const char* source, const char* destination, const char* aside,
+                      const FileIdentity* expected, UniqueFile* held)
 {
     if (source == nullptr || destination == nullptr || aside == nullptr)
-        return kNotCopiedBack;
+        return {kNotCopiedBack, ERROR_INVALID_PARAMETER};
     if (EqualIgnoringAsciiCase(source, destination))
-        return kCopiedBack;
-    // A refusal below that no system call made says why itself.
+        return {kCopiedBack, ERROR_SUCCESS};
 
     const DWORD attributes = GetFileAttributesA(destination);
     const bool destinationExists = attributes != INVALID_FILE_ATTRIBUTES;
-    if (!destinationExists && GetLastError() != ERROR_FILE_NOT_FOUND)
-        return kNotCopiedBack;
+    if (!destinationExists) {
+        const DWORD error = FailureCode();
+        if (error != ERROR_FILE_NOT_FOUND)
+            return {kNotCopiedBack, error};
+    }
     // A read-only file is one its owner protected: it is refused, as a
     // plain write to it would be.
     if (destinationExists &&
-        (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return kNotCopiedBack;
-    }
+        (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0)
+        return {kNotCopiedBack, ERROR_ACCESS_DENIED};
     // Whatever has the aside name is not this call's to overwrite: it may be
     // the only copy of a hosts file that an earlier edit left there.
-    if (Exists(aside)) {
-        SetLastError(ERROR_ALREADY_EXISTS);
-        return kNotCopiedBack;
+    if (Exists(aside))
+        return {kNotCopiedBack, ERROR_ALREADY_EXISTS};
+    {
+        const DWORD error = FailureCode();
+        if (error != ERROR_FILE_NOT_FOUND)
+            return {kNotCopiedBack, error};
     }
-    if (GetLastError() != ERROR_FILE_NOT_FOUND)
-        return kNotCopiedBack;
 
     // A file that is no longer the one the caller read is not worth the
     // preparation below; the last look comes again just before the rename.
     if (expected != nullptr) {
         FileIdentity now;
-        if (!NoteFileIdentityAt(destination, &now))
-            return kNotCopiedBack;
-        if (!SameFile(now, *expected) || now.exists != destinationExists) {
-            SetLastError(kDestinationChangedError);
-            return kNotCopiedBack;
-        }
+        const DWORD looked = NoteFileIdentityAt(destination, &now);
+        if (looked != ERROR_SUCCESS)
+            return {kNotCopiedBack, looked};
+        if (!SameFile(now, *expected) || now.exists != destinationExists)
+            return {kNotCopiedBack, kDestinationChangedError};
     }
 
     const DWORD sourceAttributes = GetFileAttributesA(source);
     if (sourceAttributes == INVALID_FILE_ATTRIBUTES)
-        return kNotCopiedBack;
-    if ((sourceAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return kNotCopiedBack;
-    }
-    if (!FlushToDisk(source))
-        return kNotCopiedBack;
-
-    if (destinationExists && !IsWindows95Family() && !CarrySecurity(destination, source))
-        return kNotCopiedBack;
-    if (destinationExists) {
+        return {kNotCopiedBack, FailureCode()};
+    if ((sourceAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        return {kNotCopiedBack, ERROR_ACCESS_DENIED};
+    DWORD error = FlushToDisk(source);
+    if (error == ERROR_SUCCESS && destinationExists && !IsWindows95Family())
+        error = CarrySecurity(destination, source);
+    if (error == ERROR_SUCCESS && destinationExists) {
         const DWORD carried = attributes & kCarriedAttributes;
         if (!SetFileAttributesA(source, carried != 0 ? carried : FILE_ATTRIBUTE_NORMAL))
-            return kNotCopiedBack;
+            error = FailureCode();
     }
     FileIdentity sourceIdentity;
-    if (!NoteFileIdentityAt(source, &sourceIdentity))
-        return kNotCopiedBack;
-    const Placed placed = PutInPlace(source, destination, destinationExists, aside, expected, held);
+    if (error == ERROR_SUCCESS)
+        error = NoteFileIdentityAt(source, &sourceIdentity);
+    if (error != ERROR_SUCCESS)
+        return {kNotCopiedBack, error};
+    const Placed placed = PutInPlace(source, destination, destinationExists, aside, expected, held, &error);
     if (placed == Placed::kPlaced) {
         // Success is told only of the file this call put there, not of
         // whatever stands under the name after a rename the system
@@ -484,20 +466,17 @@ int CopyFileBack(const char* source, const char* destination, const char* aside,
         // Lines carried in after the rename change its size and time, not
         // its index.
         FileIdentity placedIdentity;
-        if (NoteFileIdentityAt(destination, &placedIdentity) &&
+        if (NoteFileIdentityAt(destination, &placedIdentity) == ERROR_SUCCESS &&
             (placedIdentity.hasIndex && sourceIdentity.hasIndex ? SameIndex(placedIdentity, sourceIdentity)
                                                                  : SameFile(placedIdentity, sourceIdentity)))
-            return kCopiedBack;
-        SetLastError(kDestinationChangedError);
-        return kNotCopiedBack;
+            return {kCopiedBack, ERROR_SUCCESS};
+        return {kNotCopiedBack, kDestinationChangedError};
     }
     // The caller keeps the source as the only copy of its bytes: it stays
-    // as the caller made it. The reason the move failed stays the last
-    // error.
-    const DWORD error = GetLastError();
+    // as the caller made it.
     SetFileAttributesA(source, sourceAttributes);
-    SetLastError(error);
-    return placed == Placed::kDestinationAside ? kDestinationAside : kNotCopiedBack;
+    return {placed == Placed::kDestinationAside ? kDestinationAside : kNotCopiedBack,
+            error != ERROR_SUCCESS ? error : ERROR_GEN_FAILURE};
 }
 
 }  // namespace netprep

@@ -14,11 +14,11 @@ namespace netprep {
 HANDLE OpenFileToRead(const char* path);
 
 // Whether a file written from its start now holds exactly `cbExpected`
-// bytes. Not every layer reports a short write on a full disk (Wine's C
-// runtime took 8,192 of 11,500 bytes and answered success), so every file
-// written is measured before it is used. When it falls short, the last
-// error is ERROR_DISK_FULL.
-bool WrittenFileHolds(HANDLE file, unsigned long long cbExpected);
+// bytes: ERROR_SUCCESS, ERROR_DISK_FULL when it falls short, or the code
+// of the size query that failed. Not every layer reports a short write on
+// a full disk (Wine's C runtime took 8,192 of 11,500 bytes and answered
+// success), so every file written is measured before it is used.
+DWORD WrittenFileHolds(HANDLE file, unsigned long long cbExpected);
 
 // Which file a path names, as far as the system tells: its size and last
 // write time everywhere, and on the NT family its volume and file index
@@ -37,12 +37,13 @@ struct FileIdentity {
     DWORD links = 1;
 };
 
-// The identity of an open file; false, with the system's reason, when it
-// cannot be read.
-bool NoteFileIdentity(HANDLE file, FileIdentity* identity);
+// The identity of an open file: ERROR_SUCCESS, or the system's reason
+// when it cannot be read.
+DWORD NoteFileIdentity(HANDLE file, FileIdentity* identity);
 // The identity of the file `path` names now: `exists` false when there is
-// none. False, with the system's reason, when the path cannot be looked at.
-bool NoteFileIdentityAt(const char* path, FileIdentity* identity);
+// none. ERROR_SUCCESS, or the system's reason when the path cannot be
+// looked at.
+DWORD NoteFileIdentityAt(const char* path, FileIdentity* identity);
 bool SameFile(const FileIdentity& one, const FileIdentity& other);
 // Whether both have the same volume and file index: the same file, whatever
 // was written to it.
@@ -54,10 +55,15 @@ bool SameIndex(const FileIdentity& one, const FileIdentity& other);
 // its rewrite again from the start.
 constexpr DWORD kDestinationChangedError = ERROR_SHARING_VIOLATION;
 
-// What CopyFileBack did.
+// What CopyFileBack did, and why when it did not put the source in place:
+// `code` is ERROR_SUCCESS with kCopiedBack, and otherwise the reason.
 constexpr int kCopiedBack = 1;
 constexpr int kNotCopiedBack = 0;
 constexpr int kDestinationAside = -1;
+struct CopyBack {
+    int outcome;
+    DWORD code;
+};
 
 // Makes `destination` hold exactly the bytes of `source` by putting the
 // source file itself in the destination's place: its bytes are flushed to
@@ -112,7 +118,7 @@ constexpr int kDestinationAside = -1;
 //    another program's new file stands under its name. Its former file is
 //    under `aside` (the system refused to rename it back after the source
 //    failed to take its place), and the source is where it was.
-int CopyFileBack(const char* source, const char* destination, const char* aside,
-                 const FileIdentity* expected = nullptr, UniqueFile* held = nullptr);
+CopyBack CopyFileBack(const char* source, const char* destination, const char* aside,
+                      const FileIdentity* expected = nullptr, UniqueFile* held = nullptr);
 
 }  // namespace netprep

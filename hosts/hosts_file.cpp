@@ -5,17 +5,20 @@
 // replacement, and first settles what an edit that was ended half way
 // through its replacement left (RepairInterruptedReplace).
 //
-// Each step that fails hands its system error code back as the result, read
-// at once where the failing call made it; the exports set it as the last
-// error after every handle is closed, so no clean-up can overwrite it.
+// Each step that fails hands its system error code back as a value, read
+// at once where the failing call made it; the exports hand it to their
+// ExportCall, which sets it as the last error after every handle is
+// closed, so no clean-up can overwrite it.
 #include <winsock.h>
 
 #include "frame/bytes.h"
 #include "frame/export_call.h"
+#include "frame/failure_code.h"
 #include "frame/format_text.h"
 #include "frame/handles.h"
 #include "frame/platform_family.h"
 #include "frame/registry.h"
+#include "frame/system_function.h"
 #include "hosts/copy_back.h"
 #include "hosts/hosts_edit.h"
 #include "hosts/hosts_lines.h"
@@ -71,22 +74,9 @@ constexpr DWORD kUtf16HostsFileError = ERROR_INVALID_DATA;
 
 bool IsNullOrEmpty(const char* text) { return text == nullptr || text[0] == '\0'; }
 
-// The code the call that just failed left, or `fallback` when it left none.
-DWORD LastErrorOr(DWORD fallback)
-{
-    const DWORD error = GetLastError();
-    return error != ERROR_SUCCESS ? error : fallback;
-}
-
 bool JoinPath(char* joined, const char* folder, const char* name)
 {
     return FormatText(joined, kHostsPathSize, "%s\\%s", folder, name) < kHostsPathSize;
-}
-
-FARPROC FindKernelFunction(const char* name)
-{
-    const HMODULE kernel = GetModuleHandleA("KERNEL32.DLL");
-    return kernel != nullptr ? GetProcAddress(kernel, name) : nullptr;
 }
 
 using GetSystemWindowsDirectoryAFunction = UINT(WINAPI*)(LPSTR, UINT);
@@ -100,12 +90,12 @@ using FindCloseFunction = BOOL(WINAPI*)(HANDLE);
 // (Windows 2000 and later) always gives the machine's.
 DWORD ReadWindowsDirectory(char* folder)
 {
-    const auto systemWindowsDirectory = reinterpret_cast<GetSystemWindowsDirectoryAFunction>(
-        FindKernelFunction("GetSystemWindowsDirectoryA"));
+    const auto systemWindowsDirectory =
+        FindKernelFunction<GetSystemWindowsDirectoryAFunction>("GetSystemWindowsDirectoryA");
     const UINT cch = systemWindowsDirectory != nullptr ? systemWindowsDirectory(folder, kHostsPathSize)
                                                        : GetWindowsDirectoryA(folder, kHostsPathSize);
     if (cch == 0)
-        return LastErrorOr(ERROR_PATH_NOT_FOUND);
+        return FailureCode(ERROR_PATH_NOT_FOUND);
     return cch < kHostsPathSize ? ERROR_SUCCESS : ERROR_FILENAME_EXCED_RANGE;
 }
 
@@ -117,8 +107,7 @@ DWORD ReadWindowsDirectory(char* folder)
 // the fixed folder is used then.
 bool ReadDataBaseFolder(char* folder)
 {
-    const auto expand = reinterpret_cast<ExpandEnvironmentStringsAFunction>(
-        FindKernelFunction("ExpandEnvironmentStringsA"));
+    const auto expand = FindKernelFunction<ExpandEnvironmentStringsAFunction>("ExpandEnvironmentStringsA");
     UniqueKey key;
     if (expand == nullptr || OpenSetupKey(key.put(), kTcpipParametersKeyPath, nullptr) != ERROR_SUCCESS)
         return false;
@@ -148,8 +137,8 @@ bool ReadDataBaseFolder(char* folder)
 void SpellHostsName(const char* folder, char* name)
 {
     lstrcpynA(name, kHostsName, MAX_PATH);
-    const auto findFirst = reinterpret_cast<FindFirstFileAFunction>(FindKernelFunction("FindFirstFileA"));
-    const auto findClose = reinterpret_cast<FindCloseFunction>(FindKernelFunction("FindClose"));
+    const auto findFirst = FindKernelFunction<FindFirstFileAFunction>("FindFirstFileA");
+    const auto findClose = FindKernelFunction<FindCloseFunction>("FindClose");
     char pattern[kHostsPathSize];
     if (findFirst == nullptr || findClose == nullptr || !JoinPath(pattern, folder, kHostsName))
         return;
@@ -215,7 +204,7 @@ DWORD ReadComputerName(char* name, DWORD cbName)
 {
     DWORD cchName = cbName;
     if (!GetComputerNameA(name, &cchName))
-        return LastErrorOr(kNameTooLongError);
+        return FailureCode(kNameTooLongError);
     if (cchName >= cbName)
         return kNameTooLongError;
     name[cchName] = '\0';
@@ -280,13 +269,11 @@ DWORD OpenHostsFile(const char* path, UniqueFile* hosts, FileIdentity* identity)
     hosts->reset(CreateFileA(path, GENERIC_READ, share, nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN,
                              nullptr));
     if (!*hosts)
-        return LastErrorOr(ERROR_OPEN_FAILED);
-    if (!NoteFileIdentity(hosts->get(), identity)) {
-        const DWORD error = LastErrorOr(ERROR_READ_FAULT);
+        return FailureCode(ERROR_OPEN_FAILED);
+    const DWORD error = NoteFileIdentity(hosts->get(), identity);
+    if (error != ERROR_SUCCESS)
         hosts->reset();
-        return error;
-    }
-    return ERROR_SUCCESS;
+    return error;
 }
 
 // Creates the temporary hosts file anew. Whatever has its name is deleted
@@ -300,7 +287,8 @@ HANDLE CreateTemporaryHostsFile(const char* tempPath)
 {
     if (!DeleteFileA(tempPath) && GetLastError() == ERROR_ACCESS_DENIED) {
         FileIdentity leftover;
-        if (NoteFileIdentityAt(tempPath, &leftover) && leftover.exists && leftover.links == 1) {
+        if (NoteFileIdentityAt(tempPath, &leftover) == ERROR_SUCCESS && leftover.exists &&
+            leftover.links == 1) {
             SetFileAttributesA(tempPath, FILE_ATTRIBUTE_NORMAL);
             DeleteFileA(tempPath);
         }
@@ -309,8 +297,9 @@ HANDLE CreateTemporaryHostsFile(const char* tempPath)
                        nullptr);
 }
 
-// The code for a line copy that did not finish, read where it stopped.
-DWORD LineCopyError(LineCopyResult result)
+// The code for a line copy that did not finish: the byte layer's code of
+// the read, write or seek that failed.
+DWORD LineCopyError(LineCopyResult result, ByteFileError error)
 {
     switch (result) {
     case LineCopyResult::kCopied:
@@ -318,11 +307,11 @@ DWORD LineCopyError(LineCopyResult result)
     case LineCopyResult::kOutOfMemory:
         return ERROR_NOT_ENOUGH_MEMORY;
     case LineCopyResult::kSourceCannotSeek:
-        return LastErrorOr(ERROR_SEEK_ON_DEVICE);
+        return error != kByteFileOk ? error : ERROR_SEEK_ON_DEVICE;
     case LineCopyResult::kReadFailed:
-        return LastErrorOr(ERROR_READ_FAULT);
+        return error != kByteFileOk ? error : ERROR_READ_FAULT;
     case LineCopyResult::kWriteFailed:
-        return LastErrorOr(ERROR_WRITE_FAULT);
+        return error != kByteFileOk ? error : ERROR_WRITE_FAULT;
     case LineCopyResult::kUtf16Text:
         return kUtf16HostsFileError;
     }
@@ -336,8 +325,8 @@ DWORD LineCopyError(LineCopyResult result)
 // of the read that failed, or kUtf16HostsFileError.
 DWORD ScanHostsFile(HANDLE hosts, const char* firstLine, const char* name, unsigned rules, bool* changes)
 {
-    SetLastError(ERROR_SUCCESS);
-    const LineScanResult scan = ScanHostsLines(hosts, firstLine, name, rules);
+    ByteFileError error = kByteFileOk;
+    const LineScanResult scan = ScanHostsLines(hosts, firstLine, name, rules, &error);
     *changes = scan == LineScanResult::kChanges;
     switch (scan) {
     case LineScanResult::kChanges:
@@ -348,9 +337,9 @@ DWORD ScanHostsFile(HANDLE hosts, const char* firstLine, const char* name, unsig
     case LineScanResult::kOutOfMemory:
         return ERROR_NOT_ENOUGH_MEMORY;
     case LineScanResult::kSourceCannotSeek:
-        return LastErrorOr(ERROR_SEEK_ON_DEVICE);
+        return error != kByteFileOk ? error : ERROR_SEEK_ON_DEVICE;
     case LineScanResult::kReadFailed:
-        return LastErrorOr(ERROR_READ_FAULT);
+        return error != kByteFileOk ? error : ERROR_READ_FAULT;
     }
     return ERROR_INVALID_FUNCTION;
 }
@@ -364,15 +353,16 @@ DWORD WriteTemporaryHostsFile(const char* tempPath, HANDLE hosts, const char* fi
 {
     UniqueFile temp(CreateTemporaryHostsFile(tempPath));
     if (!temp)
-        return LastErrorOr(ERROR_OPEN_FAILED);
+        return FailureCode(ERROR_OPEN_FAILED);
     unsigned long long cbWritten = 0;
-    SetLastError(ERROR_SUCCESS);
-    DWORD error =
-        LineCopyError(CopyHostsLines(hosts, temp.get(), firstLine, dropName, dropped, &cbWritten, rules));
-    if (error == ERROR_SUCCESS && !WrittenFileHolds(temp.get(), cbWritten))
-        error = LastErrorOr(ERROR_DISK_FULL);
+    ByteFileError copyError = kByteFileOk;
+    const LineCopyResult copied =
+        CopyHostsLines(hosts, temp.get(), firstLine, dropName, dropped, &cbWritten, rules, &copyError);
+    DWORD error = LineCopyError(copied, copyError);
+    if (error == ERROR_SUCCESS)
+        error = WrittenFileHolds(temp.get(), cbWritten);
     if (!CloseHandle(temp.release()) && error == ERROR_SUCCESS)
-        error = LastErrorOr(ERROR_WRITE_FAULT);
+        error = FailureCode(ERROR_WRITE_FAULT);
     if (error != ERROR_SUCCESS)
         DeleteFileA(tempPath);
     return error;
@@ -404,15 +394,13 @@ bool IsHoldAtReplace(DWORD error, const char* hostsPath)
 // another program changed the hosts file, and the edit may be made again.
 DWORD ReplaceHostsFile(const HostsPaths& paths, UniqueFile* hosts, const FileIdentity& read, bool* held)
 {
-    SetLastError(ERROR_SUCCESS);
-    const int copied = CopyFileBack(paths.temp, paths.hosts, paths.aside, &read, hosts);
-    if (copied == kCopiedBack)
+    const CopyBack copied = CopyFileBack(paths.temp, paths.hosts, paths.aside, &read, hosts);
+    if (copied.outcome == kCopiedBack)
         return ERROR_SUCCESS;
-    const DWORD error = LastErrorOr(ERROR_WRITE_FAULT);
     hosts->reset();
-    *held = IsHoldAtReplace(error, paths.hosts);
+    *held = IsHoldAtReplace(copied.code, paths.hosts);
     RepairInterruptedReplace(paths.hosts, paths.aside);
-    return error;
+    return copied.code;
 }
 
 // Checks the lock and, unless *settled says it was done under this hold
@@ -427,11 +415,9 @@ DWORD BeginEdit(const HostsPaths& paths, const HostsFileLock& lock, bool* settle
         return lock.error();
     if (*settled)
         return ERROR_SUCCESS;
-    SetLastError(ERROR_SUCCESS);
-    if (!RepairInterruptedReplace(paths.hosts, paths.aside))
-        return LastErrorOr(ERROR_ACCESS_DENIED);
-    *settled = true;
-    return ERROR_SUCCESS;
+    const DWORD error = RepairInterruptedReplace(paths.hosts, paths.aside);
+    *settled = error == ERROR_SUCCESS;
+    return error;
 }
 
 // Another program (a virus scanner, a hosts-file monitor) may hold the
@@ -606,13 +592,6 @@ int ReportRemoval(const char* name, unsigned rules, const HeldHosts* held, DWORD
     return *error == ERROR_SUCCESS && dropped ? 1 : 0;
 }
 
-// Each export leaves its code last, once everything it opened is closed.
-int Answer(int result, DWORD error)
-{
-    SetLastError(error);
-    return result;
-}
-
 }  // namespace
 
 }  // namespace netprep
@@ -624,8 +603,8 @@ int Answer(int result, DWORD error)
 // (IsAcceptableHostName), the default name cannot be formed, the hosts
 // file exists but cannot be read or replaced or is UTF-16 text, or
 // another edit held the lock for too long.
-static int InsertHostNameUnlogged(const char* hostName, unsigned rules,
-                                  const netprep::HeldHosts* held = nullptr)
+static int InsertHostNameFor(netprep::ExportCall& call, const char* hostName, unsigned rules,
+                             const netprep::HeldHosts* held = nullptr)
 {
     char defaultName[netprep::kHostNameBufferSize];
     DWORD error = ERROR_SUCCESS;
@@ -639,7 +618,7 @@ static int InsertHostNameUnlogged(const char* hostName, unsigned rules,
         error = netprep::InsertHeld(held->paths, held->lock, true, hostName, rules);
     else if (error == ERROR_SUCCESS)
         error = netprep::InsertLoopbackLine(hostName, rules, netprep::kHostsLockTimeoutMs);
-    return netprep::Answer(error == ERROR_SUCCESS ? 1 : 0, error);
+    return call.Return(error == ERROR_SUCCESS ? 1 : 0, error);
 }
 
 // 1: loopback lines that mention the name were removed and the hosts file
@@ -648,35 +627,35 @@ static int InsertHostNameUnlogged(const char* hostName, unsigned rules,
 // cannot be a host name, a default name that cannot be formed, a hosts file
 // that is missing or cannot be read or replaced, or another edit held the
 // lock for too long.
-static int RemoveHostNameUnlogged(const char* hostName, unsigned rules,
-                                  const netprep::HeldHosts* held = nullptr)
+static int RemoveHostNameFor(netprep::ExportCall& call, const char* hostName, unsigned rules,
+                             const netprep::HeldHosts* held = nullptr)
 {
     char defaultName[netprep::kHostNameBufferSize];
     if (netprep::IsNullOrEmpty(hostName)) {
         const DWORD error = netprep::FormDefaultHostName(defaultName);
         if (error != ERROR_SUCCESS)
-            return netprep::Answer(0, error);
+            return call.Return(0, error);
         hostName = defaultName;
     }
     DWORD error = ERROR_SUCCESS;
     const int result = netprep::ReportRemoval(hostName, rules, held, &error);
-    return netprep::Answer(result, error);
+    return call.Return(result, error);
 }
 
 // As RemoveHostName; the default is the bare computer name, without a
 // domain, and a computer name longer than 15 characters gives 0.
-static int RemoveOldHostNameUnlogged(const char* hostName, unsigned rules)
+static int RemoveOldHostNameFor(netprep::ExportCall& call, const char* hostName, unsigned rules)
 {
     char computerName[netprep::kOldHostNameBufferSize];
     if (netprep::IsNullOrEmpty(hostName)) {
         const DWORD error = netprep::ReadComputerName(computerName, sizeof computerName);
         if (error != ERROR_SUCCESS)
-            return netprep::Answer(0, error);
+            return call.Return(0, error);
         hostName = computerName;
     }
     DWORD error = ERROR_SUCCESS;
     const int result = netprep::ReportRemoval(hostName, rules, nullptr, &error);
-    return netprep::Answer(result, error);
+    return call.Return(result, error);
 }
 
 // 1: the text is a name InsertHostName takes and not a numeric Internet
@@ -687,15 +666,15 @@ static int RemoveOldHostNameUnlogged(const char* hostName, unsigned rules)
 // 0: inet_addr converts it, or InsertHostName would refuse it (over 500
 // characters, a control byte or DEL, blanks alone; with whole names, a
 // '#'), so that this check is all an installer needs before it inserts.
-static int CheckValidHostnameUnlogged(const char* text, unsigned rules)
+static int CheckValidHostnameFor(netprep::ExportCall& call, const char* text, unsigned rules)
 {
     if (netprep::IsNullOrEmpty(text))
-        return netprep::Answer(1, ERROR_SUCCESS);
+        return call.Return(1, ERROR_SUCCESS);
     const DWORD error = netprep::CheckName(text, netprep::kMaxInsertedNameLength, rules);
     if (error != ERROR_SUCCESS)
-        return netprep::Answer(0, error);
+        return call.Return(0, error);
     const int result = inet_addr(text) == INADDR_NONE ? 1 : 0;
-    return netprep::Answer(result, ERROR_SUCCESS);
+    return call.Return(result, ERROR_SUCCESS);
 }
 
 // The exports: each call is logged with the code it leaves and the rules
@@ -705,7 +684,7 @@ int NETPREP_API InsertHostName(const char* hostName)
     const unsigned rules = netprep::CurrentHostNameRules();
     netprep::ExportCall call("InsertHostName", hostName);
     call.Setting("rules", netprep::HostNameRulesText(rules));
-    return call.ReturnLeavingCode(InsertHostNameUnlogged(hostName, rules));
+    return InsertHostNameFor(call, hostName, rules);
 }
 
 int NETPREP_API RemoveHostName(const char* hostName)
@@ -713,7 +692,7 @@ int NETPREP_API RemoveHostName(const char* hostName)
     const unsigned rules = netprep::CurrentHostNameRules();
     netprep::ExportCall call("RemoveHostName", hostName);
     call.Setting("rules", netprep::HostNameRulesText(rules));
-    return call.ReturnLeavingCode(RemoveHostNameUnlogged(hostName, rules));
+    return RemoveHostNameFor(call, hostName, rules);
 }
 
 int NETPREP_API RemoveOldHostName(const char* hostName)
@@ -721,7 +700,7 @@ int NETPREP_API RemoveOldHostName(const char* hostName)
     const unsigned rules = netprep::CurrentHostNameRules();
     netprep::ExportCall call("RemoveOldHostName", hostName);
     call.Setting("rules", netprep::HostNameRulesText(rules));
-    return call.ReturnLeavingCode(RemoveOldHostNameUnlogged(hostName, rules));
+    return RemoveOldHostNameFor(call, hostName, rules);
 }
 
 int NETPREP_API CheckValidHostname(const char* text)
@@ -729,7 +708,7 @@ int NETPREP_API CheckValidHostname(const char* text)
     const unsigned rules = netprep::CurrentHostNameRules();
     netprep::ExportCall call("CheckValidHostname", text);
     call.Setting("rules", netprep::HostNameRulesText(rules));
-    return call.ReturnLeavingCode(CheckValidHostnameUnlogged(text, rules));
+    return CheckValidHostnameFor(call, text, rules);
 }
 
 // Sets the rules of the hosts exports for the whole process and returns
@@ -751,7 +730,7 @@ int netprep::InsertHostNameUnderLock(const HostsPaths& paths, const HostsFileLoc
     ExportCall call("InsertHostName", hostName);
     call.Setting("rules", HostNameRulesText(rules));
     const HeldHosts held{paths, lock};
-    return call.ReturnLeavingCode(InsertHostNameUnlogged(hostName, rules, &held));
+    return InsertHostNameFor(call, hostName, rules, &held);
 }
 
 int netprep::RemoveHostNameUnderLock(const HostsPaths& paths, const HostsFileLock& lock, const char* hostName,
@@ -760,5 +739,5 @@ int netprep::RemoveHostNameUnderLock(const HostsPaths& paths, const HostsFileLoc
     ExportCall call("RemoveHostName", hostName);
     call.Setting("rules", HostNameRulesText(rules));
     const HeldHosts held{paths, lock};
-    return call.ReturnLeavingCode(RemoveHostNameUnlogged(hostName, rules, &held));
+    return RemoveHostNameFor(call, hostName, rules, &held);
 }

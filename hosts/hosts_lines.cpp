@@ -2,6 +2,7 @@
 
 #include "frame/ascii_case.h"
 #include "frame/bytes.h"
+#include "frame/heap_block.h"
 #include "hosts/text_stream.h"
 
 namespace netprep {
@@ -626,13 +627,8 @@ RewriteCheck CompareRawRest(TextSource& a, TextSource& b)
 // line of `newer` is taken for it, since when it could also be left out it
 // is a loopback line, and so is the later equal line that would be taken
 // instead.
-RewriteCheck CompareAsRewrite(ByteFile older, ByteFile newer, int linesFirst, char* blockOlder,
-                              char* blockNewer)
+RewriteCheck CompareTexts(TextSource& from, TextSource& to, int linesFirst)
 {
-    if (!SeekBytes(older, 0) || !SeekBytes(newer, 0))
-        return RewriteCheck::kCannotTell;
-    TextSource from(older, blockOlder, kHostsReadBlockSize);
-    TextSource to(newer, blockNewer, kHostsReadBlockSize);
     if (!from.Begin() || !to.Begin())
         return RewriteCheck::kCannotTell;
     // An edit refuses UTF-16 text, and keeps a UTF-8 mark first. Only then
@@ -699,6 +695,24 @@ RewriteCheck CompareAsRewrite(ByteFile older, ByteFile newer, int linesFirst, ch
     return from.EndedAtMark() ? CompareRawRest(from, to) : RewriteCheck::kRewrite;
 }
 
+// CompareTexts over both files from their starts; *error says why when it
+// cannot tell.
+RewriteCheck CompareAsRewrite(ByteFile older, ByteFile newer, int linesFirst, char* blockOlder,
+                              char* blockNewer, ByteFileError* error)
+{
+    *error = SeekBytes(older, 0);
+    if (*error == kByteFileOk)
+        *error = SeekBytes(newer, 0);
+    if (*error != kByteFileOk)
+        return RewriteCheck::kCannotTell;
+    TextSource from(older, blockOlder, kHostsReadBlockSize);
+    TextSource to(newer, blockNewer, kHostsReadBlockSize);
+    const RewriteCheck check = CompareTexts(from, to, linesFirst);
+    if (check == RewriteCheck::kCannotTell)
+        *error = from.Error() != kByteFileOk ? from.Error() : to.Error();
+    return check;
+}
+
 // The pass's two blocks. They live on the heap, not on the stack: the
 // caller is an installer's thread, whose stack may be small (a thread made
 // with a reduced stack, or an old system's setup host), and 128 KB there
@@ -750,19 +764,28 @@ int LineContains(const char* line, int length, const char* text)
 }
 
 LineCopyResult CopyHostsLines(ByteFile from, ByteFile to, const char* firstLine, const char* name,
-                              bool* dropped, unsigned long long* cbWritten, unsigned rules)
+                              bool* dropped, unsigned long long* cbWritten, unsigned rules,
+                              ByteFileError* error)
 {
     if (cbWritten != nullptr)
         *cbWritten = 0;
+    ByteFileError unused = kByteFileOk;
+    if (error == nullptr)
+        error = &unused;
+    *error = kByteFileOk;
     PassBlocks blocks;
     if (blocks.read.get() == nullptr || blocks.write.get() == nullptr)
         return LineCopyResult::kOutOfMemory;
     TextSource source(from, blocks.read.get(), kHostsReadBlockSize);
-    if (!source.Begin())
+    if (!source.Begin()) {
+        *error = source.Error();
         return LineCopyResult::kSourceCannotSeek;
+    }
     ByteOrderMark mark = ByteOrderMark::kNone;
-    if (!source.TakeByteOrderMark(&mark))
+    if (!source.TakeByteOrderMark(&mark)) {
+        *error = source.Error();
         return LineCopyResult::kReadFailed;
+    }
     if (mark == ByteOrderMark::kUtf16)
         return LineCopyResult::kUtf16Text;
     TextSink sink(to, blocks.write.get(), kHostsWriteBlockSize);
@@ -778,42 +801,67 @@ LineCopyResult CopyHostsLines(ByteFile from, ByteFile to, const char* firstLine,
         result = LineCopyResult::kWriteFailed;
     if (cbWritten != nullptr)
         *cbWritten = sink.cbWritten();
+    if (result == LineCopyResult::kReadFailed)
+        *error = source.Error();
+    else if (result == LineCopyResult::kWriteFailed)
+        *error = sink.Error();
     return result;
 }
 
-LineScanResult ScanHostsLines(ByteFile from, const char* firstLine, const char* name, unsigned rules)
+LineScanResult ScanHostsLines(ByteFile from, const char* firstLine, const char* name, unsigned rules,
+                              ByteFileError* error)
 {
+    ByteFileError unused = kByteFileOk;
+    if (error == nullptr)
+        error = &unused;
+    *error = kByteFileOk;
     UniqueBlock block(kHostsReadBlockSize);
     if (block.get() == nullptr)
         return LineScanResult::kOutOfMemory;
     unsigned long long start = 0;
-    if (!TellBytes(from, &start))
+    *error = TellBytes(from, &start);
+    if (*error != kByteFileOk)
         return LineScanResult::kSourceCannotSeek;
     TextSource source(from, block.get(), kHostsReadBlockSize);
-    if (!source.Begin())
+    if (!source.Begin()) {
+        *error = source.Error();
         return LineScanResult::kSourceCannotSeek;
+    }
     ByteOrderMark mark = ByteOrderMark::kNone;
-    if (!source.TakeByteOrderMark(&mark))
+    if (!source.TakeByteOrderMark(&mark)) {
+        *error = source.Error();
         return LineScanResult::kReadFailed;
+    }
     const LineScanResult result =
         mark == ByteOrderMark::kUtf16 ? LineScanResult::kUtf16Text : ScanLines(source, firstLine, name, rules);
-    if (!SeekBytes(from, start))
+    if (result == LineScanResult::kReadFailed)
+        *error = source.Error();
+    const ByteFileError back = SeekBytes(from, start);
+    if (back != kByteFileOk) {
+        *error = back;
         return LineScanResult::kSourceCannotSeek;
+    }
     return result;
 }
 
-RewriteCheck CheckRewriteOf(ByteFile older, ByteFile newer)
+RewriteCheck CheckRewriteOf(ByteFile older, ByteFile newer, ByteFileError* error)
 {
+    ByteFileError unused = kByteFileOk;
+    if (error == nullptr)
+        error = &unused;
+    *error = kByteFileOk;
     // On the heap, as the pass's blocks are.
     UniqueBlock blockOlder(kHostsReadBlockSize);
     UniqueBlock blockNewer(kHostsReadBlockSize);
-    if (blockOlder.get() == nullptr || blockNewer.get() == nullptr)
+    if (blockOlder.get() == nullptr || blockNewer.get() == nullptr) {
+        *error = kByteFileNoMemory;
         return RewriteCheck::kCannotTell;
+    }
     // A removal puts no line first, an insertion one, or two with IPv6
     // loopback lines.
     RewriteCheck check = RewriteCheck::kNotARewrite;
     for (int linesFirst = 0; linesFirst <= 2 && check == RewriteCheck::kNotARewrite; ++linesFirst)
-        check = CompareAsRewrite(older, newer, linesFirst, blockOlder.get(), blockNewer.get());
+        check = CompareAsRewrite(older, newer, linesFirst, blockOlder.get(), blockNewer.get(), error);
     return check;
 }
 

@@ -91,8 +91,11 @@ enum class LineCopyResult {
 // then again: a file that cannot (a pipe) is refused before anything is
 // written. A read error is reported as such, never taken for the end of the
 // file. *cbWritten receives the number of bytes handed to `to`.
+// *error, when not null, receives why a read, write or seek failed (the
+// byte layer's code), and kByteFileOk otherwise.
 LineCopyResult CopyHostsLines(ByteFile from, ByteFile to, const char* firstLine, const char* name,
-                              bool* dropped, unsigned long long* cbWritten, unsigned rules = 0);
+                              bool* dropped, unsigned long long* cbWritten, unsigned rules = 0,
+                              ByteFileError* error = nullptr);
 
 enum class LineScanResult {
     kChanges,    // the edit changes the file
@@ -117,8 +120,9 @@ enum class LineScanResult {
 //   always gives kChanges.
 // `from` is read from where it stands and is put back there. UTF-16 text
 // is refused as CopyHostsLines refuses it.
+// *error as for CopyHostsLines.
 LineScanResult ScanHostsLines(ByteFile from, const char* firstLine, const char* name,
-                              unsigned rules = 0);
+                              unsigned rules = 0, ByteFileError* error = nullptr);
 
 enum class RewriteCheck {
     kRewrite,
@@ -139,6 +143,7 @@ enum class RewriteCheck {
 // Both files are read as bytes from their start. A line longer than
 // kHostsReadBlockSize is not compared, and an `older` that begins with a
 // UTF-16 mark is never edited: both give kNotARewrite.
-RewriteCheck CheckRewriteOf(ByteFile older, ByteFile newer);
+// *error, when not null, says why it could not tell (kCannotTell).
+RewriteCheck CheckRewriteOf(ByteFile older, ByteFile newer, ByteFileError* error = nullptr);
 
 }  // namespace netprep

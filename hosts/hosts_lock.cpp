@@ -1,6 +1,8 @@
 #include "hosts/hosts_lock.h"
 
+#include "frame/failure_code.h"
 #include "frame/platform_family.h"
+#include "frame/system_function.h"
 
 namespace netprep {
 
@@ -73,9 +75,9 @@ struct NamespaceFunctions {
 };
 
 template <typename Function>
-bool LookUp(HMODULE module, const char* name, Function* function)
+bool LookUp(const char* module, const char* name, Function* function)
 {
-    *function = module != nullptr ? reinterpret_cast<Function>(GetProcAddress(module, name)) : nullptr;
+    *function = FindSystemFunction<Function>(module, name);
     return *function != nullptr;
 }
 
@@ -83,8 +85,8 @@ bool LookUp(HMODULE module, const char* name, Function* function)
 // has CreateBoundaryDescriptorW alone) keeps the names above.
 bool LookUpNamespaceFunctions(NamespaceFunctions* f)
 {
-    const HMODULE kernel = GetModuleHandleA("KERNEL32.DLL");
-    const HMODULE advapi = GetModuleHandleA("ADVAPI32.DLL");
+    const char* const kernel = "KERNEL32.DLL";
+    const char* const advapi = "ADVAPI32.DLL";
     return LookUp(kernel, "CreateBoundaryDescriptorW", &f->createBoundaryDescriptor) &&
            LookUp(kernel, "AddSIDToBoundaryDescriptor", &f->addSidToBoundaryDescriptor) &&
            LookUp(kernel, "DeleteBoundaryDescriptor", &f->deleteBoundaryDescriptor) &&
@@ -169,7 +171,7 @@ HANDLE OpenHostsLockNamespace()
 void CloseHostsLockNamespace(HANDLE privateNamespace)
 {
     ClosePrivateNamespaceFunction close = nullptr;
-    if (LookUp(GetModuleHandleA("KERNEL32.DLL"), "ClosePrivateNamespace", &close))
+    if (LookUp("KERNEL32.DLL", "ClosePrivateNamespace", &close))
         close(privateNamespace, 0);
 }
 
@@ -184,7 +186,7 @@ HostsFileLock::HostsFileLock(DWORD timeoutMs)
     mutex_.reset(namespace_ != nullptr ? CreateOrOpenMutex(kHostsLockPrivateName)
                                        : CreateHostsLockMutex());
     if (!mutex_) {
-        error_ = GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_INVALID_HANDLE;
+        error_ = FailureCode(ERROR_INVALID_HANDLE);
         return;
     }
     const DWORD waited = WaitForSingleObject(mutex_.get(), timeoutMs);
@@ -192,7 +194,7 @@ HostsFileLock::HostsFileLock(DWORD timeoutMs)
     if (waited == WAIT_TIMEOUT)
         error_ = WAIT_TIMEOUT;
     else if (!held_)
-        error_ = GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_INVALID_HANDLE;
+        error_ = FailureCode(ERROR_INVALID_HANDLE);
 }
 
 HostsFileLock::~HostsFileLock()

@@ -2,6 +2,7 @@
 
 #include "frame/bytes.h"
 #include "frame/export_call.h"
+#include "frame/failure_code.h"
 #include "frame/format_text.h"
 #include "frame/handles.h"
 #include "hosts/copy_back.h"
@@ -34,61 +35,77 @@ bool FolderOf(const char* path, char* folder)
     return true;
 }
 
-RewriteCheck CheckFileRewriteOf(const char* older, const char* newer)
+// Whether `newer` is a rewrite of `older`; *error says why when that cannot
+// be told.
+RewriteCheck CheckFileRewriteOf(const char* older, const char* newer, DWORD* error)
 {
     UniqueFile olderFile(OpenFileToRead(older));
-    if (!olderFile)
+    if (!olderFile) {
+        *error = FailureCode();
         return RewriteCheck::kCannotTell;
+    }
     UniqueFile newerFile(OpenFileToRead(newer));
-    if (!newerFile)
+    if (!newerFile) {
+        *error = FailureCode();
         return RewriteCheck::kCannotTell;
-    return CheckRewriteOf(olderFile.get(), newerFile.get());
+    }
+    ByteFileError readError = kByteFileOk;
+    const RewriteCheck check = CheckRewriteOf(olderFile.get(), newerFile.get(), &readError);
+    if (check == RewriteCheck::kCannotTell)
+        *error = readError != kByteFileOk ? readError : ERROR_READ_FAULT;
+    return check;
 }
 
 // The aside file is the former hosts file: deleted, whatever attributes
 // the hosts file gave it.
-bool DeleteAside(const char* aside)
+DWORD DeleteAside(const char* aside)
 {
     SetFileAttributesA(aside, FILE_ATTRIBUTE_NORMAL);
-    return DeleteFileA(aside) != FALSE;
+    return DeleteFileA(aside) ? ERROR_SUCCESS : FailureCode();
 }
 
 // Frees the aside name without deleting what it holds. The kept copy may
 // be the only one of someone's lines: it loses the hidden and system
 // attributes the hosts file gave it, so that a user finds it, and the
 // support log names it.
-bool KeepAsideUnderUniqueName(const char* hosts, const char* aside)
+DWORD KeepAsideUnderUniqueName(const char* hosts, const char* aside)
 {
     char folder[MAX_PATH];
     char kept[MAX_PATH];
-    if (!FolderOf(hosts, folder) || GetTempFileNameA(folder, kKeptAsidePrefix, 0, kept) == 0)
-        return false;
+    if (!FolderOf(hosts, folder))
+        return ERROR_BAD_PATHNAME;
+    if (GetTempFileNameA(folder, kKeptAsidePrefix, 0, kept) == 0)
+        return FailureCode();
     // The name is reserved by an empty file; MoveFileA wants it free.
     DeleteFileA(kept);
     if (!MoveFileA(aside, kept))
-        return false;
+        return FailureCode();
     SetFileAttributesA(kept, FILE_ATTRIBUTE_NORMAL);
     char note[kNoteSize];
     FormatText(note, sizeof note, "kept a former hosts file that differs from the hosts file as %s", kept);
     LogNote(note);
-    return true;
+    return ERROR_SUCCESS;
 }
 
 }  // namespace
 
-bool RepairInterruptedReplace(const char* hosts, const char* aside)
+DWORD RepairInterruptedReplace(const char* hosts, const char* aside)
 {
     const DWORD asideAttributes = GetFileAttributesA(aside);
-    if (asideAttributes == INVALID_FILE_ATTRIBUTES)
-        return GetLastError() == ERROR_FILE_NOT_FOUND;
-    if ((asideAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-        return false;
-    if (GetFileAttributesA(hosts) == INVALID_FILE_ATTRIBUTES) {
-        if (GetLastError() != ERROR_FILE_NOT_FOUND)
-            return false;
-        return MoveFileA(aside, hosts) != FALSE;
+    if (asideAttributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = FailureCode();
+        return error == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : error;
     }
-    switch (CheckFileRewriteOf(aside, hosts)) {
+    if ((asideAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        return ERROR_ACCESS_DENIED;
+    if (GetFileAttributesA(hosts) == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = FailureCode();
+        if (error != ERROR_FILE_NOT_FOUND)
+            return error;
+        return MoveFileA(aside, hosts) ? ERROR_SUCCESS : FailureCode();
+    }
+    DWORD error = ERROR_SUCCESS;
+    switch (CheckFileRewriteOf(aside, hosts, &error)) {
     case RewriteCheck::kRewrite:
         return DeleteAside(aside);
     case RewriteCheck::kNotARewrite:
@@ -96,7 +113,7 @@ bool RepairInterruptedReplace(const char* hosts, const char* aside)
     case RewriteCheck::kCannotTell:
         break;
     }
-    return false;
+    return error;
 }
 
 }  // namespace netprep

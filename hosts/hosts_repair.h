@@ -9,6 +9,8 @@
 // deletes it and makes its own.
 #pragma once
 
+#include <windows.h>
+
 namespace netprep {
 
 // An aside file that cannot be shown to be the former hosts file is kept
@@ -29,8 +31,9 @@ constexpr const char* kKeptAsidePrefix = "hst";
 //   file, which may hold lines found nowhere else, is kept under a unique
 //   name ("hstXXXX.tmp") beside it, with normal attributes, and the
 //   support log names it.
-// False when the state could not be settled (a file that cannot be read
-// or renamed); the edit must then leave the hosts file alone.
-bool RepairInterruptedReplace(const char* hosts, const char* aside);
+// ERROR_SUCCESS once settled; otherwise the reason it could not be (a file
+// that cannot be read or renamed), and the edit must then leave the hosts
+// file alone.
+DWORD RepairInterruptedReplace(const char* hosts, const char* aside);
 
 }  // namespace netprep

@@ -14,7 +14,8 @@ bool TextSource::Begin()
     if (file_ == nullptr)
         return true;
     unsigned long long offset = 0;
-    if (!TellBytes(file_, &offset))
+    error_ = TellBytes(file_, &offset);
+    if (error_ != kByteFileOk)
         return false;
     blockOffset_ = static_cast<long long>(offset);
     return true;
@@ -76,7 +77,8 @@ bool TextSource::Refill()
     end_ = kept;
     const size_t wanted = cbBlock_ - kept;
     size_t got = 0;
-    if (!ReadBytes(file_, block_ + kept, wanted, &got))
+    error_ = ReadBytes(file_, block_ + kept, wanted, &got);
+    if (error_ != kByteFileOk)
         return false;
     end_ += got;
     if (got < wanted)
@@ -153,7 +155,8 @@ bool TextSource::Return(const Mark& mark)
 
 bool TextSource::SeekTo(long long offset)
 {
-    if (offset < 0 || !SeekBytes(file_, static_cast<unsigned long long>(offset)))
+    error_ = offset < 0 ? kByteFileNegativeSeek : SeekBytes(file_, static_cast<unsigned long long>(offset));
+    if (error_ != kByteFileOk)
         return false;
     blockOffset_ = offset;
     next_ = 0;
@@ -172,24 +175,24 @@ TextSink::TextSink(ByteFile file, char* block, size_t cbBlock)
 
 bool TextSink::WriteThrough(const char* bytes, size_t cb)
 {
-    if (failed_)
+    if (error_ != kByteFileOk)
         return false;
     cbWritten_ += cb;
-    failed_ = !WriteBytes(file_, bytes, cb);
-    return !failed_;
+    error_ = WriteBytes(file_, bytes, cb);
+    return error_ == kByteFileOk;
 }
 
 bool TextSink::Flush()
 {
     const size_t used = used_;
     used_ = 0;
-    return used == 0 ? !failed_ : WriteThrough(block_, used);
+    return used == 0 ? error_ == kByteFileOk : WriteThrough(block_, used);
 }
 
 bool TextSink::Write(const char* bytes, size_t cb)
 {
     if (cb == 0)
-        return !failed_;
+        return error_ == kByteFileOk;
     // A large run goes to the file straight from where it lies.
     if (cb >= cbBlock_ / 2)
         return Flush() && WriteThrough(bytes, cb);
@@ -197,7 +200,7 @@ bool TextSink::Write(const char* bytes, size_t cb)
         return false;
     CopyBytes(block_ + used_, bytes, cb);
     used_ += cb;
-    return !failed_;
+    return error_ == kByteFileOk;
 }
 
 bool TextSink::WriteLineFeed() { return Write("\r\n", 2); }

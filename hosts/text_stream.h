@@ -242,11 +242,16 @@ public:
     // False when the file cannot seek back there.
     bool Return(const Mark& mark);
 
+    // Why the last call that failed did: the byte layer's code, or
+    // kByteFileOk while none has.
+    ByteFileError Error() const { return error_; }
+
 private:
     bool SeekTo(long long offset);
     size_t TakeLinesWithout(const BytePair& pair, bool crLfOnly);
 
     ByteFile file_;
+    ByteFileError error_ = kByteFileOk;
     char* block_;
     size_t cbBlock_;
     size_t next_ = 0;            // block_[next_, end_) is read but not used yet
@@ -278,6 +283,8 @@ public:
 
     // Bytes handed to the file so far.
     unsigned long long cbWritten() const { return cbWritten_; }
+    // Why the write that failed did, or kByteFileOk while none has.
+    ByteFileError Error() const { return error_; }
 
 private:
     bool WriteThrough(const char* bytes, size_t cb);
@@ -287,7 +294,7 @@ private:
     size_t cbBlock_;
     size_t used_ = 0;
     unsigned long long cbWritten_ = 0;
-    bool failed_ = false;
+    ByteFileError error_ = kByteFileOk;
 };
 
 inline LineRead TextSource::NextLine(TextLine* line)

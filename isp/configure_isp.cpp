@@ -15,11 +15,6 @@ namespace {
 
 IspAccount g_account;
 
-// Inside the record store, and only there, the first registry call that
-// fails ends the store: the steps after it are skipped, and its code goes
-// back to the one handler in StorePhoneBookRecord.
-using RegistryErrorCode = DWORD;
-
 LONG WriteStringValue(HKEY key, const char* name, const char* data)
 {
     // The stored length counts the terminator, as REG_SZ data does.
@@ -27,16 +22,18 @@ LONG WriteStringValue(HKEY key, const char* name, const char* data)
     return RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(data), cbData);
 }
 
+}  // namespace
+
 // The store's steps, one key creation and four value writes in this order.
-// Returns ERROR_SUCCESS, or the code of the first call that failed; the
+// The first call that fails ends the store, and its code is the result; the
 // key, when it was created, is closed on either way out.
-RegistryErrorCode WritePhoneBookRecord(const IspAccount& account, const char* scrambledPassword)
+DWORD StorePhoneBookRecord(const IspAccount& account, const char* scrambledPassword)
 {
     // RegCreateKeyA leaves its output alone when it fails.
     HKEY created = nullptr;
     const LONG createResult = RegCreateKeyA(HKEY_LOCAL_MACHINE, kPhoneBookRecordPath, &created);
     if (createResult != ERROR_SUCCESS)
-        return static_cast<RegistryErrorCode>(createResult);
+        return static_cast<DWORD>(createResult);
     UniqueKey key(created);
     const struct {
         const char* name;
@@ -50,10 +47,12 @@ RegistryErrorCode WritePhoneBookRecord(const IspAccount& account, const char* sc
     for (const auto& value : values) {
         const LONG result = WriteStringValue(key.get(), value.name, value.data);
         if (result != ERROR_SUCCESS)
-            return static_cast<RegistryErrorCode>(result);
+            return static_cast<DWORD>(result);
     }
     return ERROR_SUCCESS;
 }
+
+namespace {
 
 void ReadUnattendedValue(const char* name, char* field)
 {
@@ -148,13 +147,6 @@ void ReadUnattendedAccount(IspAccount* account)
     ReadUnattendedValue("Username", account->userName);
     ReadUnattendedValue("Password", account->password);
     account->domain[0] = '\0';
-}
-
-DWORD StorePhoneBookRecord(const IspAccount& account, const char* scrambledPassword)
-{
-    // The one handler of a failed store. The key, when open, was closed on
-    // the way here.
-    return WritePhoneBookRecord(account, scrambledPassword);
 }
 
 }  // namespace netprep

@@ -98,13 +98,15 @@ bool IsRunName(const char* run)
 bool FileExists(const char* path) { return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES; }
 
 // Deleted, or not there to begin with.
-bool Gone(const char* path)
+DWORD RemoveFile(const char* path)
 {
     if (DeleteFileA(path))
-        return true;
+        return ERROR_SUCCESS;
     const DWORD code = GetLastError();
-    return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
+    return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND ? ERROR_SUCCESS : code;
 }
+
+bool Gone(const char* path) { return RemoveFile(path) == ERROR_SUCCESS; }
 
 // A whole file in memory, from the process heap.
 class FileBytes {
@@ -179,8 +181,8 @@ DWORD WriteRunFile(const char* path, const char* bytes, size_t cb)
         code = GetLastError();
     else if (!FlushFileBuffers(file.get()))
         code = GetLastError();
-    else if (!WrittenFileHolds(file.get(), cb))
-        code = GetLastError();
+    else
+        code = WrittenFileHolds(file.get(), cb);
     if (!CloseHandle(file.release()) && code == ERROR_SUCCESS)
         code = GetLastError();
     if (code != ERROR_SUCCESS)
@@ -301,8 +303,9 @@ bool BeginUnderLock(MSIHANDLE install, const char* action, const HostsFileLock& 
         LogCall(install, action, "the hosts file lock", 0, lock.error());
         return false;
     }
-    if (!RepairInterruptedReplace(hosts.hosts, hosts.aside)) {
-        LogCall(install, action, "settling an interrupted hosts edit", 0, GetLastError());
+    const DWORD settled = RepairInterruptedReplace(hosts.hosts, hosts.aside);
+    if (settled != ERROR_SUCCESS) {
+        LogCall(install, action, "settling an interrupted hosts edit", 0, settled);
         return false;
     }
     return true;
@@ -352,10 +355,10 @@ bool RecordEdit(MSIHANDLE install, const HostsPaths& hosts, const RunPaths& run,
     if (code == ERROR_SUCCESS)
         return true;
     LogCall(install, kEditAction, "writing the record for a rollback", 0, code);
-    const bool undone = FileExists(run.snapshot)
-                            ? CopyFileBack(run.snapshot, hosts.hosts, hosts.aside) == kCopiedBack
-                            : Gone(hosts.hosts);
-    LogCall(install, kEditAction, "the edit undone at once", undone, undone ? ERROR_SUCCESS : GetLastError());
+    const DWORD undoCode = FileExists(run.snapshot) ? CopyFileBack(run.snapshot, hosts.hosts, hosts.aside).code
+                                                    : RemoveFile(hosts.hosts);
+    const bool undone = undoCode == ERROR_SUCCESS;
+    LogCall(install, kEditAction, "the edit undone at once", undone, undoCode);
     if (!undone)
         RepairInterruptedReplace(hosts.hosts, hosts.aside);
     return false;
@@ -428,9 +431,10 @@ bool UndoLines(MSIHANDLE install, const HostsPaths& hosts, const RunPaths& run, 
         break;
     }
     DWORD code = WriteRunFile(run.undone, undone.data(), cb);
-    if (code == ERROR_SUCCESS && CopyFileBack(run.undone, hosts.hosts, hosts.aside) != kCopiedBack) {
-        code = GetLastError();
-        RepairInterruptedReplace(hosts.hosts, hosts.aside);
+    if (code == ERROR_SUCCESS) {
+        code = CopyFileBack(run.undone, hosts.hosts, hosts.aside).code;
+        if (code != ERROR_SUCCESS)
+            RepairInterruptedReplace(hosts.hosts, hosts.aside);
     }
     LogCall(install, kRollbackAction,
             "hosts file changed since the edit: the edit's lines undone, every other line kept",
@@ -617,19 +621,17 @@ extern "C" UINT __stdcall NetprepHostsRollback(MSIHANDLE install)
         LogLine(install, "%s: the edit did not change the hosts file; nothing to restore", kRollbackAction);
         break;
     case RollbackStep::kRestoreCopy: {
-        const int copied = CopyFileBack(run.snapshot, hosts.hosts, hosts.aside);
-        const DWORD code = copied == kCopiedBack ? ERROR_SUCCESS : GetLastError();
-        if (copied != kCopiedBack) {
+        const DWORD code = CopyFileBack(run.snapshot, hosts.hosts, hosts.aside).code;
+        if (code != ERROR_SUCCESS) {
             RepairInterruptedReplace(hosts.hosts, hosts.aside);
             keepSnapshot = true;
         }
-        LogCall(install, kRollbackAction, "hosts file restored from the copy", copied == kCopiedBack, code);
+        LogCall(install, kRollbackAction, "hosts file restored from the copy", code == ERROR_SUCCESS, code);
         break;
     }
     case RollbackStep::kRemoveHostsFile: {
-        const bool removed = Gone(hosts.hosts);
-        LogCall(install, kRollbackAction, "hosts file the edit created removed", removed,
-                removed ? ERROR_SUCCESS : GetLastError());
+        const DWORD code = RemoveFile(hosts.hosts);
+        LogCall(install, kRollbackAction, "hosts file the edit created removed", code == ERROR_SUCCESS, code);
         break;
     }
     case RollbackStep::kUndoLines:

@@ -254,16 +254,18 @@
 
 ; ${NetprepConfigureISP} WINDOW RESULT
 ; Takes the account from $WINDIR\NmSetup.ini or, when that names no entry,
-; asks in a dialog owned by WINDOW, even in a silent installer: use
-; ${NetprepConfigureISPUnattended} there.
+; asks in a dialog owned by WINDOW. In a silent installation
+; ${NetprepExtract} has switched the DLL to unattended mode: no dialog or
+; box is shown, and a call that would have shown one answers 0 (1168 when
+; the file names no entry).
 ; RESULT: 1 the account is recorded; 0 nothing stored (the reason in the
 ; details); -1 the dialog could not be shown.
 !define NetprepConfigureISP "!insertmacro _NetprepCallWindow ConfigureISP"
 
 ; ${NetprepConfigureISPUnattended} WINDOW RESULT
 ; As ${NetprepConfigureISP} when NmSetup.ini names a phone book entry;
-; otherwise does not call and gives ${NETPREP_NO_UNATTENDED_ENTRY}, so a
-; silent installation never waits for a person.
+; otherwise does not call and gives ${NETPREP_NO_UNATTENDED_ENTRY}, so that
+; also an installation run by hand never opens the dialog.
 !macro _NetprepConfigureISPUnattendedBody
   Exch $0   ; the window
   Push $1

@@ -83,7 +83,7 @@ TEST(CopyFileBack, DestinationHoldsTheSourceOrWhatItHeldBefore)
             ASSERT_TRUE(SetFileAttributesA(destination.c_str(), entry.destinationAttributes));
         }
 
-        EXPECT_EQ(CopyFileBack(source.c_str(), destination.c_str(), aside.c_str()), entry.result);
+        EXPECT_EQ(CopyFileBack(source.c_str(), destination.c_str(), aside.c_str()).outcome, entry.result);
 
         bool exists = false;
         const std::string after = test::ReadFileBytes(destination, &exists);
@@ -116,8 +116,9 @@ TEST(CopyFileBack, SamePathInOtherCaseTouchesNothing)
     // Read-only, so that any attempt to write it would fail the call.
     ASSERT_TRUE(SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY));
 
-    EXPECT_EQ(CopyFileBack(path.c_str(), (folder + "\\HOSTS.tmp").c_str(), (folder + "\\ASIDE.TMP").c_str()),
-              1);
+    EXPECT_EQ(
+        CopyFileBack(path.c_str(), (folder + "\\HOSTS.tmp").c_str(), (folder + "\\ASIDE.TMP").c_str()).outcome,
+        1);
 
     EXPECT_EQ(test::ReadFileBytes(path), "kept");
     EXPECT_EQ(test::SideFilesIn(folder), std::vector<std::string>{});
@@ -138,7 +139,7 @@ TEST(CopyFileBack, DestinationThatCannotBeReplacedKeepsBothFiles)
         if (!immutable.ok())
             GTEST_SKIP() << immutable.error();
 
-        EXPECT_EQ(CopyFileBack(source.c_str(), destination.c_str(), aside.c_str()), 0);
+        EXPECT_EQ(CopyFileBack(source.c_str(), destination.c_str(), aside.c_str()).outcome, 0);
     }
     EXPECT_EQ(test::ReadFileBytes(destination), "old");
     EXPECT_EQ(test::ReadFileBytes(source), "new");
@@ -196,16 +197,17 @@ TEST(CopyFileBack, RefusedHalfWayTheDestinationIsBackOrAsideNeverGone)
         const char* name;
         Refusal refusal;
         int result;
+        DWORD code;
         std::optional<std::string> destination;  // after the call
         std::optional<std::string> aside;
     } kCases[] = {
-        {"NothingRefused", Refusal::kNone, kCopiedBack, "new", kNoFile},
+        {"NothingRefused", Refusal::kNone, kCopiedBack, ERROR_SUCCESS, "new", kNoFile},
         {"SourceCannotMoveInSoTheDestinationStaysOrMovesBack", Refusal::kSourceCannotMoveIn, kNotCopiedBack,
-         "old", kNoFile},
+         ERROR_ACCESS_DENIED, "old", kNoFile},
         // The one result that does not leave the destination in place: the
         // caller learns that its former file lies aside, to be put back.
         {"NeitherMoveSoTheDestinationStaysAside", Refusal::kSourceCannotMoveInNorBack,
-         kDestinationAside, kNoFile, "old"},
+         kDestinationAside, ERROR_ACCESS_DENIED, kNoFile, "old"},
     };
     const bool windows95 = IsWindows95Family();
     for (const auto& entry : kCases) {
@@ -217,21 +219,31 @@ TEST(CopyFileBack, RefusedHalfWayTheDestinationIsBackOrAsideNeverGone)
         test::RemoveFile(destination);
         test::WriteFileBytes(source, "new");
         test::WriteFileBytes(destination, "old");
-        int result = -2;
+        CopyBack result = {-2, 0};
         {
             test::KernelCalls calls(nullptr);
             ASSERT_TRUE(calls.ok());
             Refuse(calls, entry.refusal, source);
+            // The clean-up after a refusal (the source's attributes put
+            // back) leaves another code in the thread's slot: the reason
+            // told is still the refusal's.
+            const auto& system = calls.system();
+            calls.setFileAttributes = [&system](LPCSTR path, DWORD attributes) -> BOOL {
+                const BOOL set = system.setFileAttributes(path, attributes);
+                SetLastError(ERROR_INVALID_HANDLE);
+                return set;
+            };
             result = CopyFileBack(source.c_str(), destination.c_str(), aside.c_str());
             EXPECT_EQ(calls.Count("ReplaceFileA"), 0);
             EXPECT_EQ(calls.Count("MoveFileExA"), windows95 ? 0 : 1);
         }
-        EXPECT_EQ(result, entry.result);
+        EXPECT_EQ(result.outcome, entry.result);
+        EXPECT_EQ(result.code, entry.code);
         EXPECT_EQ(BytesOf(destination), entry.destination);
         EXPECT_EQ(BytesOf(aside), entry.aside);
         // The source is the caller's only copy of its bytes until it has
         // taken the destination's name.
-        EXPECT_EQ(BytesOf(source), result == kCopiedBack ? kNoFile : std::optional<std::string>("new"));
+        EXPECT_EQ(BytesOf(source), result.outcome == kCopiedBack ? kNoFile : std::optional<std::string>("new"));
     }
     test::RemoveFile(source);
     test::RemoveFile(destination);

@@ -197,7 +197,8 @@ BOOL WINAPI CatchSetFileAttributes(LPCSTR path, DWORD attributes)
     char hex[16];
     snprintf(hex, sizeof hex, "%lx", static_cast<unsigned long>(attributes));
     g_calls->calls.push_back("SetFileAttributesA " + LastPart(path) + " " + hex);
-    return g_system->setFileAttributes(path, attributes);
+    return g_calls->setFileAttributes ? g_calls->setFileAttributes(path, attributes)
+                                      : g_system->setFileAttributes(path, attributes);
 }
 
 BOOL WINAPI CatchReplaceFile(LPCSTR replaced, LPCSTR replacement, LPCSTR backup, DWORD flags,

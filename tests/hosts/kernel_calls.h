@@ -42,6 +42,7 @@ public:
     std::function<BOOL(LPCSTR, LPCSTR)> moveFile;
     std::function<BOOL(LPCSTR, LPCSTR, LPCSTR, DWORD, LPVOID, LPVOID)> replaceFile;
     std::function<BOOL(LPCSTR, LPCSTR, DWORD)> moveFileEx;
+    std::function<BOOL(LPCSTR, DWORD)> setFileAttributes;
     // GetProcAddress finds no ReplaceFileA, as on Windows NT 4.0.
     bool withoutReplaceFile = false;
 

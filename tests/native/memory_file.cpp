@@ -1,5 +1,6 @@
 #include "tests/native/memory_file.h"
 
+#include "frame/heap_block.h"
 #include "hosts/byte_file.h"
 
 #include <cstdlib>
@@ -12,44 +13,47 @@ native::MemoryFile& AsMemoryFile(ByteFile file) { return *static_cast<native::Me
 
 }  // namespace
 
-bool ReadBytes(ByteFile file, char* to, size_t cb, size_t* cbRead)
+// What the native files answer when they cannot seek: any code but 0.
+constexpr ByteFileError kCannotSeek = 29;
+
+ByteFileError ReadBytes(ByteFile file, char* to, size_t cb, size_t* cbRead)
 {
     native::MemoryFile& memory = AsMemoryFile(file);
     const size_t left = memory.offset < memory.bytes.size() ? memory.bytes.size() - memory.offset : 0;
     *cbRead = cb < left ? cb : left;
     memory.bytes.copy(to, *cbRead, memory.offset);
     memory.offset += *cbRead;
-    return true;
+    return kByteFileOk;
 }
 
-bool WriteBytes(ByteFile file, const char* from, size_t cb)
+ByteFileError WriteBytes(ByteFile file, const char* from, size_t cb)
 {
     native::MemoryFile& memory = AsMemoryFile(file);
     if (memory.bytes.size() < memory.offset + cb)
         memory.bytes.resize(memory.offset + cb);
     memory.bytes.replace(memory.offset, cb, from, cb);
     memory.offset += cb;
-    return true;
+    return kByteFileOk;
 }
 
-bool TellBytes(ByteFile file, unsigned long long* offset)
+ByteFileError TellBytes(ByteFile file, unsigned long long* offset)
 {
     const native::MemoryFile& memory = AsMemoryFile(file);
     *offset = memory.offset;
-    return memory.seekable;
+    return memory.seekable ? kByteFileOk : kCannotSeek;
 }
 
-bool SeekBytes(ByteFile file, unsigned long long offset)
+ByteFileError SeekBytes(ByteFile file, unsigned long long offset)
 {
     native::MemoryFile& memory = AsMemoryFile(file);
     if (!memory.seekable)
-        return false;
+        return kCannotSeek;
     memory.offset = static_cast<size_t>(offset);
-    return true;
+    return kByteFileOk;
 }
 
-char* AllocateBlock(size_t cb) { return static_cast<char*>(std::malloc(cb)); }
+void* AllocateBlock(size_t cb) { return std::malloc(cb); }
 
-void FreeBlock(char* block) { std::free(block); }
+void FreeBlock(void* block) { std::free(block); }
 
 }  // namespace netprep
