@@ -274,6 +274,9 @@ end;
 // ConfigureISP when {win}\NmSetup.ini names a phone book entry (no dialog);
 // otherwise NETPREP_NO_UNATTENDED_ENTRY without calling, so a silent
 // installation never waits for a person.
+// The entry is looked up here rather than by calling in unattended mode:
+// that mode would also hide the boxes (no Dial-Up Networking, a refused
+// password) that an installation run by hand shows.
 function NetprepConfigureISPUnattended(Window: HWND): Integer;
 begin
   if GetIniString('Netmeld', 'PhoneBookEntry', '', ExpandConstant('{win}\NmSetup.ini')) = '' then

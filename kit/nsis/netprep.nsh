@@ -266,6 +266,9 @@
 ; As ${NetprepConfigureISP} when NmSetup.ini names a phone book entry;
 ; otherwise does not call and gives ${NETPREP_NO_UNATTENDED_ENTRY}, so that
 ; also an installation run by hand never opens the dialog.
+; The entry is looked up here rather than by calling in unattended mode:
+; that mode would also hide the boxes (no Dial-Up Networking, a refused
+; password) that an installation run by hand shows.
 !macro _NetprepConfigureISPUnattendedBody
   Exch $0   ; the window
   Push $1
