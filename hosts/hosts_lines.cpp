@@ -657,6 +657,8 @@ RewriteCheck CompareTexts(TextSource& from, TextSource& to, int linesFirst)
     } else if (linesFirst == 2) {
         // The pair an insertion with IPv6 loopback lines writes: a name
         // after the IPv4 address, then the same name after the IPv6 one.
+        // A name that does not fit `name` is longer than any an insertion
+        // writes (500 characters), so such a pair is no insertion's.
         char name[kLineBufferSize];
         const size_t cchIpv4 = CountCharacters(kInsertedIpv4Prefix);
         if (nextRead != LineRead::kLine || next.cchContent < cchIpv4 ||

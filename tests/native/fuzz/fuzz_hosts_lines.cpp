@@ -53,6 +53,7 @@
 namespace {
 
 constexpr size_t kLongestName = 511;
+constexpr size_t kLongestInsertedName = 500;
 constexpr size_t kNameLengthRange = 600;
 constexpr char kLoopback[] = "127.0.0.1";
 constexpr char kIpv6Loopback[] = "::1";
@@ -216,10 +217,12 @@ std::string CommentLines(size_t cb)
 
 // A name the exports take: a first line holding a control byte (a 0x1A
 // ends the text there, a CR may join the line end) is one no export
-// writes, since they refuse such names.
-// With whole names, the exports refuse a name with a '#'.
+// writes, since they refuse such names, and so are names longer than 500
+// characters. With whole names, the exports refuse a name with a '#'.
 bool NameTaken(const std::string& name, unsigned rules)
 {
+    if (name.size() > kLongestInsertedName)
+        return false;
     for (const char c : name)
         if (static_cast<unsigned char>(c) < 0x20 || c == '\x7F' ||
             ((rules & kWholeNames) != 0 && c == '#'))
