@@ -2,19 +2,31 @@
 # Times InsertHostName and RemoveHostName under Wine on generated hosts files
 # of 170,000 lines (about 5.3 MB, a common blocklist) and 700,000 lines,
 # against the floor of one durable rewrite of the same file (CopyFileA and
-# FlushFileBuffers), a removal that finds no line (it writes nothing) against
-# the same floor, and the line pass against a plain read and write. Prints
-# each process's peak working set and how much it grows from the smaller file
-# to the larger one. Figures only: nothing here fails on a slow machine.
+# FlushFileBuffers), against the least a replacement of it does (read,
+# write, flush, and a rename over a copy on the disk, whose blocks the
+# system then frees), a removal that finds no line (it writes nothing)
+# against the same floor, and the line pass against a plain read and write.
+# Each is the median of the rounds, each call timed on a disk at rest.
+#
+# Then a phase table for each of the three calls: setup, lock, repair check,
+# open, read, line pass, write, flush, replace and clean-up, each phase's
+# median and its share of the durable copy, taken from the DLL's own calls
+# to the system (caught in its import table, tests/hosts/bench). Prints
+# each process's peak working set and how much it grows from the smaller
+# file to the larger one. Figures only: nothing here fails on a slow
+# machine.
 #
 # It times the shipped 32-bit netprep.dll where the kernel itself runs
 # 32-bit programs (under emulation they run, but their times say nothing
 # of the DLL's), then the 64-bit twin.
-#   scripts/bench-hosts.sh [rounds]
+#   scripts/bench-hosts.sh [rounds] [trace]
+# "trace" lists every system call of the last round's timed calls, with its
+# phase and time.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
 rounds=${1:-5}
+trace=${2:-}
 decide_32bit
 build_all tests
 timed32=no
@@ -35,7 +47,7 @@ bench() {  # title tree
     local title=$1 program="$NETPREP_BUILD/$2/bin/netprep_bench_hosts.exe" output lines peaks=()
     log "$title: hosts file benchmark (generated files in $NETPREP_BUILD/$2/bin/bench)"
     for lines in 170000 700000; do
-        output=$(wine_exec "$program" "$lines" "$rounds" | tr -d '\r') || status=$?
+        output=$(wine_exec "$program" "$lines" "$rounds" ${trace:+"$trace"} 2>&1 | tr -d '\r') || status=$?
         printf '%s\n' "$output"
         peaks+=("$(printf '%s\n' "$output" | awk '/peak working set/ { print $4 }')")
     done

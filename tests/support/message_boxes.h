@@ -10,6 +10,8 @@
 // hook; DialogDriver (dialogs.h) watches the boxes over a dialog with it.
 #pragma once
 
+#include "tests/support/import_patch.h"
+
 #include <windows.h>
 
 #include <functional>
@@ -24,10 +26,6 @@ struct RecordedBox {
     std::string caption;
     UINT style;
 };
-
-// Replaces the import `function` of `dll` in `module` by `replacement` and
-// returns the former target, or null when the module does not import it.
-void* PatchImport(HMODULE module, const char* dll, const char* function, void* replacement);
 
 class MessageBoxRecorder {
 public:
