@@ -34,6 +34,7 @@ constexpr SECURITY_INFORMATION kCarriedSecurity =
 // A security descriptor of a file is far smaller; a larger one is refused
 // rather than read in part.
 constexpr DWORD kMostSecurityBytes = 64 * 1024;
+constexpr DWORD kFirstSecurityBytes = 4 * 1024;
 
 // A file that another program created while the destination's name stood
 // free holds what it wrote in those moments: a few lines. Larger ones are
@@ -56,14 +57,16 @@ bool Exists(const char* path) { return GetFileAttributesA(path) != INVALID_FILE_
 
 // Writes the source's bytes through to the disk, so that no crash after
 // the rename can leave the destination's name on a file whose bytes never
-// reached it.
-DWORD FlushToDisk(const char* path)
+// reached it, and notes which file it is.
+DWORD FlushToDisk(const char* path, FileIdentity* identity)
 {
     UniqueFile file(CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file)
         return FailureCode();
-    return FlushFileBuffers(file.get()) ? ERROR_SUCCESS : FailureCode();
+    if (!FlushFileBuffers(file.get()))
+        return FailureCode();
+    return NoteFileIdentity(file.get(), identity);
 }
 
 // Gives `source` the security descriptor of `destination`, so that the
@@ -79,22 +82,30 @@ DWORD CarrySecurity(const char* destination, const char* source)
         FindSystemFunction<SetFileSecurityAFunction>("ADVAPI32.DLL", "SetFileSecurityA");
     if (getSecurity == nullptr || setSecurity == nullptr)
         return ERROR_SUCCESS;
-    DWORD cbNeeded = 0;
-    if (getSecurity(destination, kCarriedSecurity, nullptr, 0, &cbNeeded))
-        return ERROR_SUCCESS;
-    const DWORD error = FailureCode();
-    if (error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION || error == ERROR_CALL_NOT_IMPLEMENTED)
-        return ERROR_SUCCESS;
-    if (error != ERROR_INSUFFICIENT_BUFFER)
-        return error;
-    if (cbNeeded == 0 || cbNeeded > kMostSecurityBytes)
-        return ERROR_INVALID_SECURITY_DESCR;
-    UniqueBlock descriptor(cbNeeded);
+    // A file's descriptor nearly always fits the first block, so that one
+    // call reads it; a larger one is read again into a block of its size.
+    UniqueBlock descriptor(kFirstSecurityBytes);
     if (!descriptor)
         return ERROR_NOT_ENOUGH_MEMORY;
-    DWORD cbRead = 0;
-    if (!getSecurity(destination, kCarriedSecurity, descriptor.get(), cbNeeded, &cbRead))
-        return FailureCode();
+    DWORD cbNeeded = 0;
+    if (getSecurity(destination, kCarriedSecurity, descriptor.get(), kFirstSecurityBytes, &cbNeeded)) {
+        // A file system that keeps none answers with an empty one.
+        if (cbNeeded == 0)
+            return ERROR_SUCCESS;
+    } else {
+        const DWORD error = FailureCode();
+        if (error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION || error == ERROR_CALL_NOT_IMPLEMENTED)
+            return ERROR_SUCCESS;
+        if (error != ERROR_INSUFFICIENT_BUFFER)
+            return error;
+        if (cbNeeded <= kFirstSecurityBytes || cbNeeded > kMostSecurityBytes)
+            return ERROR_INVALID_SECURITY_DESCR;
+        if (!descriptor.Allocate(cbNeeded))
+            return ERROR_NOT_ENOUGH_MEMORY;
+        DWORD cbRead = 0;
+        if (!getSecurity(destination, kCarriedSecurity, descriptor.get(), cbNeeded, &cbRead))
+            return FailureCode();
+    }
     if (setSecurity(source, kCarriedSecurity, descriptor.get()) ||
         setSecurity(source, DACL_SECURITY_INFORMATION, descriptor.get()))
         return ERROR_SUCCESS;
@@ -315,6 +326,52 @@ Placed PutInPlace(const char* source, const char* destination, bool destinationE
                              : MoveToFreeName(source, destination, error);
 }
 
+// The NT family's own answer for an open file, from NTDLL.DLL, which every
+// process of that family has loaded: its index, size and number of names.
+// GetFileInformationByHandle answers the same and the volume's serial
+// number too, which some systems look up slowly (Wine asks its mount
+// manager, about a millisecond a call, and an edit notes four identities);
+// the files compared lie in one folder, so the serial number adds nothing.
+// False when the call is missing or fails: the caller then asks
+// GetFileInformationByHandle, whose failure has a reason.
+struct IoStatusBlock {
+    union {
+        LONG status;
+        void* pointer;
+    };
+    ULONG_PTR information;
+};
+struct FileStandardInformation {
+    LARGE_INTEGER allocationSize;
+    LARGE_INTEGER endOfFile;
+    ULONG numberOfLinks;
+    BOOLEAN deletePending;
+    BOOLEAN directory;
+};
+struct FileInternalInformation {
+    LARGE_INTEGER indexNumber;
+};
+constexpr ULONG kFileStandardInformation = 5;
+constexpr ULONG kFileInternalInformation = 6;
+using NtQueryInformationFileFunction = LONG(WINAPI*)(HANDLE, IoStatusBlock*, void*, ULONG, ULONG);
+
+bool NoteFileIndex(HANDLE file, FileIdentity* identity)
+{
+    const auto query = FindSystemFunction<NtQueryInformationFileFunction>("NTDLL.DLL", "NtQueryInformationFile");
+    IoStatusBlock status;
+    FileStandardInformation standard;
+    FileInternalInformation internal;
+    if (query == nullptr ||
+        query(file, &status, &standard, sizeof standard, kFileStandardInformation) < 0 ||
+        query(file, &status, &internal, sizeof internal, kFileInternalInformation) < 0)
+        return false;
+    identity->indexHigh = static_cast<DWORD>(internal.indexNumber.HighPart);
+    identity->indexLow = internal.indexNumber.LowPart;
+    identity->size = static_cast<unsigned long long>(standard.endOfFile.QuadPart);
+    identity->links = standard.numberOfLinks;
+    return true;
+}
+
 }  // namespace
 
 HANDLE OpenFileToRead(const char* path)
@@ -335,26 +392,33 @@ DWORD WrittenFileHolds(HANDLE file, unsigned long long cbExpected)
 DWORD NoteFileIdentity(HANDLE file, FileIdentity* identity)
 {
     *identity = FileIdentity();
-    // Looked up at run time; on Windows 95 a FAT file's index is made up
-    // anew at each open, so only size and time are compared there.
-    const auto getInformation = IsWindows95Family()
-                                    ? nullptr
-                                    : FindKernelFunction<GetFileInformationByHandleFunction>(
-                                          "GetFileInformationByHandle");
-    if (getInformation != nullptr) {
-        BY_HANDLE_FILE_INFORMATION information;
-        if (!getInformation(file, &information))
-            return FailureCode();
-        identity->exists = true;
-        identity->hasIndex = true;
-        identity->volume = information.dwVolumeSerialNumber;
-        identity->indexHigh = information.nFileIndexHigh;
-        identity->indexLow = information.nFileIndexLow;
-        identity->size = (static_cast<unsigned long long>(information.nFileSizeHigh) << 32) |
-                         information.nFileSizeLow;
-        identity->lastWrite = information.ftLastWriteTime;
-        identity->links = information.nNumberOfLinks;
-        return ERROR_SUCCESS;
+    // On Windows 95 a FAT file's index is made up anew at each open, so
+    // only size and time are compared there.
+    if (!IsWindows95Family()) {
+        if (NoteFileIndex(file, identity)) {
+            if (!GetFileTime(file, nullptr, nullptr, &identity->lastWrite))
+                return FailureCode();
+            identity->exists = true;
+            identity->hasIndex = true;
+            return ERROR_SUCCESS;
+        }
+        // Where NTDLL.DLL gave no answer, the documented call gives it.
+        const auto getInformation =
+            FindKernelFunction<GetFileInformationByHandleFunction>("GetFileInformationByHandle");
+        if (getInformation != nullptr) {
+            BY_HANDLE_FILE_INFORMATION information;
+            if (!getInformation(file, &information))
+                return FailureCode();
+            identity->exists = true;
+            identity->hasIndex = true;
+            identity->indexHigh = information.nFileIndexHigh;
+            identity->indexLow = information.nFileIndexLow;
+            identity->size = (static_cast<unsigned long long>(information.nFileSizeHigh) << 32) |
+                             information.nFileSizeLow;
+            identity->lastWrite = information.ftLastWriteTime;
+            identity->links = information.nNumberOfLinks;
+            return ERROR_SUCCESS;
+        }
     }
     const DWORD error = QueryFileSize(file, &identity->size);
     if (error != ERROR_SUCCESS)
@@ -383,7 +447,7 @@ DWORD NoteFileIdentityAt(const char* path, FileIdentity* identity)
 
 bool SameIndex(const FileIdentity& one, const FileIdentity& other)
 {
-    return one.exists && other.exists && one.volume == other.volume && one.indexHigh == other.indexHigh &&
+    return one.exists && other.exists && one.indexHigh == other.indexHigh &&
            one.indexLow == other.indexLow;
 }
 
@@ -429,33 +493,21 @@ CopyBack CopyFileBack(const char* source, const char* destination, const char* a
             return {kNotCopiedBack, error};
     }
 
-    // A file that is no longer the one the caller read is not worth the
-    // preparation below; the last look comes again just before the rename.
-    if (expected != nullptr) {
-        FileIdentity now;
-        const DWORD looked = NoteFileIdentityAt(destination, &now);
-        if (looked != ERROR_SUCCESS)
-            return {kNotCopiedBack, looked};
-        if (!SameFile(now, *expected) || now.exists != destinationExists)
-            return {kNotCopiedBack, kDestinationChangedError};
-    }
-
     const DWORD sourceAttributes = GetFileAttributesA(source);
     if (sourceAttributes == INVALID_FILE_ATTRIBUTES)
         return {kNotCopiedBack, FailureCode()};
     if ((sourceAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
         return {kNotCopiedBack, ERROR_ACCESS_DENIED};
-    DWORD error = FlushToDisk(source);
+    FileIdentity sourceIdentity;
+    DWORD error = FlushToDisk(source, &sourceIdentity);
     if (error == ERROR_SUCCESS && destinationExists && !IsWindows95Family())
         error = CarrySecurity(destination, source);
-    if (error == ERROR_SUCCESS && destinationExists) {
-        const DWORD carried = attributes & kCarriedAttributes;
-        if (!SetFileAttributesA(source, carried != 0 ? carried : FILE_ATTRIBUTE_NORMAL))
-            error = FailureCode();
-    }
-    FileIdentity sourceIdentity;
-    if (error == ERROR_SUCCESS)
-        error = NoteFileIdentityAt(source, &sourceIdentity);
+    // The source takes the destination's attributes, unless it has them.
+    const DWORD carried = attributes & kCarriedAttributes;
+    const DWORD taken = carried != 0 ? carried : FILE_ATTRIBUTE_NORMAL;
+    if (error == ERROR_SUCCESS && destinationExists && taken != sourceAttributes &&
+        !SetFileAttributesA(source, taken))
+        error = FailureCode();
     if (error != ERROR_SUCCESS)
         return {kNotCopiedBack, error};
     const Placed placed = PutInPlace(source, destination, destinationExists, aside, expected, held, &error);

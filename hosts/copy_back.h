@@ -21,14 +21,14 @@ HANDLE OpenFileToRead(const char* path);
 DWORD WrittenFileHolds(HANDLE file, unsigned long long cbExpected);
 
 // Which file a path names, as far as the system tells: its size and last
-// write time everywhere, and on the NT family its volume and file index
-// too, which tell a file renamed over it from one written in place. On
+// write time everywhere, and on the NT family its file index too, which
+// tells a file renamed over it from one written in place. An index is
+// unique within a volume; the files compared here lie in one folder. On
 // Windows 95 the index of a FAT file is not kept, so size and time are all
 // there is.
 struct FileIdentity {
     bool exists = false;
     bool hasIndex = false;
-    DWORD volume = 0;
     DWORD indexHigh = 0;
     DWORD indexLow = 0;
     unsigned long long size = 0;
@@ -45,8 +45,8 @@ DWORD NoteFileIdentity(HANDLE file, FileIdentity* identity);
 // looked at.
 DWORD NoteFileIdentityAt(const char* path, FileIdentity* identity);
 bool SameFile(const FileIdentity& one, const FileIdentity& other);
-// Whether both have the same volume and file index: the same file, whatever
-// was written to it.
+// Whether both have the same file index: the same file, whatever was
+// written to it.
 bool SameIndex(const FileIdentity& one, const FileIdentity& other);
 
 // The code of a copy-back refused because the destination is no longer

@@ -9,8 +9,6 @@ namespace netprep {
 
 namespace {
 
-// What one write to the temporary hosts file moves.
-constexpr size_t kHostsWriteBlockSize = 65536;
 constexpr size_t kCchLoopbackAddress = 9;
 constexpr size_t kCchIpv6LoopbackAddress = 3;
 // How an insertion begins its lines.

@@ -19,6 +19,9 @@ constexpr size_t kMaxHostNameLength = kLineBufferSize - 1;
 // What one read from the hosts file brings in. A line longer than this is
 // judged by reading it ahead and coming back to its start.
 constexpr size_t kHostsReadBlockSize = 65536;
+// What one write to the rewritten file moves: each but the last is a whole
+// block.
+constexpr size_t kHostsWriteBlockSize = 65536;
 
 // The address that marks a loopback line. Only its nine characters are
 // compared, so "127.0.0.10" is a loopback line too.

@@ -191,15 +191,16 @@ bool TextSink::Flush()
 
 bool TextSink::Write(const char* bytes, size_t cb)
 {
-    if (cb == 0)
-        return error_ == kByteFileOk;
-    // A large run goes to the file straight from where it lies.
-    if (cb >= cbBlock_ / 2)
-        return Flush() && WriteThrough(bytes, cb);
-    if (cbBlock_ - used_ < cb && !Flush())
-        return false;
-    CopyBytes(block_ + used_, bytes, cb);
-    used_ += cb;
+    while (cb > 0) {
+        if (used_ == cbBlock_ && !Flush())
+            return false;
+        const size_t cbRoom = cbBlock_ - used_;
+        const size_t cbTaken = cb < cbRoom ? cb : cbRoom;
+        CopyBytes(block_ + used_, bytes, cbTaken);
+        used_ += cbTaken;
+        bytes += cbTaken;
+        cb -= cbTaken;
+    }
     return error_ == kByteFileOk;
 }
 

@@ -266,8 +266,13 @@ private:
 
 // ---- Writing ----------------------------------------------------------------
 
-// Writes to a file through a block the caller provides. Nothing is written
-// after a write fails; the failure is reported, never dropped.
+// Writes to a file through a block the caller provides. Every write but
+// the last is the whole block: fewer and larger writes make the file
+// system's flush after them faster (writes of half the size took a quarter
+// more time to flush, measured under Wine on ext4), and a straight write
+// of a run from the read block, which an insertion shifts off the block's
+// bounds, would make more of them. Nothing is written after a write fails;
+// the failure is reported, never dropped.
 class TextSink {
 public:
     TextSink(ByteFile file, char* block, size_t cbBlock);

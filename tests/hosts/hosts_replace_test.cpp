@@ -288,7 +288,9 @@ bool AppendToHosts(const std::string& bytes)
 // 95's renames need the file let go), between that look and the NT
 // family's rename, and on Windows 95 between the look and the move aside.
 // The edit reads the file again, or carries the line into its rewrite; the
-// line stays either way. Made in the DLL's import seam, at those moments.
+// line stays either way. Made in the DLL's import seam, at those moments,
+// with the file's index and size read from NTDLL.DLL as the library reads
+// them, and read by GetFileInformationByHandle where NTDLL.DLL gives none.
 TEST(HostsReplace, ALineWrittenBeforeTheRenameStays)
 {
     const test::NetprepDll dll;
@@ -308,9 +310,11 @@ TEST(HostsReplace, ALineWrittenBeforeTheRenameStays)
         {"AtTheRename", Moment::kAtTheRename, windows95 ? 2 : 1},
     };
     test::SavedHostsFile saved;
+    for (const bool withoutNtdll : {false, true})
     for (const auto& c : kCases) {
         for (const Export call : {insert, remove}) {
-            SCOPED_TRACE(std::string(c.name) + (call == insert ? " InsertHostName" : " RemoveHostName"));
+            SCOPED_TRACE(std::string(c.name) + (call == insert ? " InsertHostName" : " RemoveHostName") +
+                         (withoutNtdll ? ", without NtQueryInformationFile" : ""));
             test::RemoveLeftovers();
             test::SetHostsText(kBefore);
             int changes = 0;
@@ -319,6 +323,8 @@ TEST(HostsReplace, ALineWrittenBeforeTheRenameStays)
             {
                 test::KernelCalls calls(dll.get());
                 ASSERT_TRUE(calls.ok());
+                if (withoutNtdll)
+                    calls.withoutFunctions = {"NtQueryInformationFile"};
                 const auto& system = calls.system();
                 // Tried at each such moment until one lets the line in.
                 const auto change = [&] {

@@ -29,6 +29,7 @@ ByteFileError ReadBytes(ByteFile file, char* to, size_t cb, size_t* cbRead)
 ByteFileError WriteBytes(ByteFile file, const char* from, size_t cb)
 {
     native::MemoryFile& memory = AsMemoryFile(file);
+    memory.writeOffsets.push_back(memory.offset);
     if (memory.bytes.size() < memory.offset + cb)
         memory.bytes.resize(memory.offset + cb);
     memory.bytes.replace(memory.offset, cb, from, cb);

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace netprep::native {
 
@@ -14,6 +15,8 @@ struct MemoryFile {
     size_t offset = 0;
     // A pipe cannot seek; the line copy must refuse one.
     bool seekable = true;
+    // Where each write began, in order.
+    std::vector<size_t> writeOffsets = {};
 };
 
 }  // namespace netprep::native

@@ -18,6 +18,9 @@ LineCopy CopyHostsText(const std::string& text, const char* firstLine, const cha
     copy.refused = result == LineCopyResult::kUtf16Text;
     copy.written = to.bytes;
     FUZZ_REQUIRE(cbCounted == to.bytes.size(), "the copy counts the bytes it wrote");
+    // Whole write blocks, but for the last write.
+    for (size_t i = 1; i < to.writeOffsets.size(); ++i)
+        FUZZ_REQUIRE(to.writeOffsets[i] == i * kHostsWriteBlockSize, "every write but the last is a whole block");
     return copy;
 }
 
