@@ -50,13 +50,21 @@ size_t TextSource::TakeLinesWithout(const BytePair& pair, bool crLfOnly)
     pairFree_ += FindBytePair(block_ + pairFree_, end_ - pairFree_, pair);
     const char* start = block_ + next_;
     const size_t cbFree = pairFree_ - next_;
+    if (!crLfOnly) {
+        // Every line end will do: the run is the whole lines before the
+        // first 0x1A, or before the first place the name may stand.
+        size_t end = FindEndOfFileMark(start, cbFree);
+        while (end > 0 && start[end - 1] != '\n')
+            --end;
+        next_ += end;
+        return end;
+    }
     size_t taken = 0;
     for (;;) {
         const size_t end = taken + FindLineEndOrMark(start + taken, cbFree - taken);
         // A line that reaches where the name may stand and one that ends at
-        // a 0x1A end the run, and so, when the bytes are to be written as
-        // they are, does one that ends in a bare LF, which is written as
-        // CR LF.
+        // a 0x1A end the run, and so does one that ends in a bare LF, which
+        // is written as CR LF.
         if (end == cbFree || start[end] != '\n')
             break;
         if (crLfOnly && (end == taken || start[end - 1] != '\r'))

@@ -20,7 +20,8 @@ namespace netprep {
 
 // ---- The two scans ----------------------------------------------------------
 // Every pass over a hosts file asks two things of the bytes ahead: where
-// does the line end, and could the name stand here? Ordinary text makes up
+// does the line end (or, for a pass that takes every line end, the text),
+// and could the name stand here? Ordinary text makes up
 // nearly all of a large hosts file, so both step over it a machine word at
 // a time (four bytes in the 32-bit DLL, eight in the 64-bit one) and look
 // at a byte alone only where a word holds one that may answer.
@@ -81,6 +82,22 @@ inline size_t FindLineEndOrMark(const char* bytes, size_t count)
     }
     for (; i < count; ++i)
         if (bytes[i] == '\n' || bytes[i] == kEndOfFileMark)
+            return i;
+    return count;
+}
+
+// The place of the first 0x1A in bytes[0, count), or count: where the text
+// ends for a pass that takes any line end as it is.
+inline size_t FindEndOfFileMark(const char* bytes, size_t count)
+{
+    size_t i = 0;
+    for (; i + sizeof(Word) <= count; i += sizeof(Word)) {
+        const Word flags = HasByte(LoadWord(bytes + i), kEndOfFileMark);
+        if (flags != 0)
+            return i + FirstFlaggedByte(flags);
+    }
+    for (; i < count; ++i)
+        if (bytes[i] == kEndOfFileMark)
             return i;
     return count;
 }

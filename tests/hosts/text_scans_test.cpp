@@ -1,4 +1,4 @@
-// The two word-at-a-time scans of the hosts pass against a byte-by-byte
+// The three word-at-a-time scans of the hosts pass against a byte-by-byte
 // reading of what they promise, on short runs at every alignment, made of
 // the bytes that matter and of those that differ from them in the one bit
 // the scans set to test two bytes at once. They need no windows.h, so the
@@ -44,6 +44,14 @@ size_t LineEndOrMarkByteByByte(const char* bytes, size_t count)
     return count;
 }
 
+size_t MarkByteByByte(const char* bytes, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+        if (bytes[i] == kEndOfFileMark)
+            return i;
+    return count;
+}
+
 size_t BytePairByteByByte(const char* bytes, size_t count, const BytePair& pair)
 {
     const size_t limit = count > pair.distance ? count - pair.distance : 0;
@@ -81,6 +89,16 @@ TEST(HostsScans, LineEndOrMarkIsTheFirstLineFeedOrEndOfFileMark)
     Bytes source(std::string("\n\x1A\x0B\x1B\x2A\x3A\x8A\x9A" "ab", 10));
     ForEveryRun(source, [](const char* bytes, size_t count) {
         ASSERT_EQ(FindLineEndOrMark(bytes, count), LineEndOrMarkByteByByte(bytes, count))
+            << "in " << testing::PrintToString(std::string(bytes, count));
+    });
+}
+
+TEST(HostsScans, EndOfFileMarkIsTheFirst0x1A)
+{
+    // 0x1A and bytes one bit from it, and a line feed.
+    Bytes source(std::string("\x1A\x1B\x0A\x3A\x9A\x18" "ab", 8));
+    ForEveryRun(source, [](const char* bytes, size_t count) {
+        ASSERT_EQ(FindEndOfFileMark(bytes, count), MarkByteByByte(bytes, count))
             << "in " << testing::PrintToString(std::string(bytes, count));
     });
 }
