@@ -19,7 +19,7 @@ constexpr unsigned kHostsPathSize = 300;
 // Windows reads the hosts file from (on the NT family the one its TCP/IP
 // settings name in DataBasePath when that is an existing folder, else
 // SYSTEM32\DRIVERS\ETC under the machine's Windows directory; on Windows
-// 95 the Windows directory itself), the hosts file under its own spelling,
+// 95 the Windows directory itself), the hosts file (under its own spelling when asked),
 // the temporary hosts file and the aside name (HOSTSOLD.TMP) that an
 // interrupted replace leaves the former file under.
 struct HostsPaths {
@@ -29,8 +29,10 @@ struct HostsPaths {
 };
 
 // Fills `paths` anew; ERROR_SUCCESS, or the code of the call that failed
-// (ERROR_FILENAME_EXCED_RANGE when a path does not fit).
-DWORD FormHostsPaths(HostsPaths* paths);
+// (ERROR_FILENAME_EXCED_RANGE when a path does not fit). Without `spelled`
+// the hosts file's path ends in "HOSTS", which names it as well: an edit
+// spells it only for the replacement, which finds its own spelling.
+DWORD FormHostsPaths(HostsPaths* paths, bool spelled = true);
 
 // How long, in all, an edit keeps trying while another program holds the
 // hosts file or a file beside it (a sharing or lock violation, or a

@@ -152,9 +152,29 @@ void SpellHostsName(const char* folder, char* name)
     findClose(search);
 }
 
+// `path` (kHostsPathSize bytes), the hosts file's path, in `spelled` with
+// its last part as the folder spells the hosts file.
+void SpellHostsPath(const char* path, char* spelled)
+{
+    lstrcpynA(spelled, path, kHostsPathSize);
+    char* separator = nullptr;
+    for (char* c = spelled; *c != '\0'; ++c)
+        if (*c == '\\')
+            separator = c;
+    if (separator == nullptr)
+        return;
+    *separator = '\0';
+    char folder[kHostsPathSize];
+    lstrcpynA(folder, spelled, kHostsPathSize);
+    char hostsName[MAX_PATH];
+    SpellHostsName(folder, hostsName);
+    if (!JoinPath(spelled, folder, hostsName))
+        lstrcpynA(spelled, path, kHostsPathSize);
+}
+
 }  // namespace
 
-DWORD FormHostsPaths(HostsPaths* paths)
+DWORD FormHostsPaths(HostsPaths* paths, bool spelled)
 {
     char folder[kHostsPathSize];
     const bool windows95 = IsWindows95Family();
@@ -168,7 +188,10 @@ DWORD FormHostsPaths(HostsPaths* paths)
             return ERROR_FILENAME_EXCED_RANGE;
     }
     char hostsName[MAX_PATH];
-    SpellHostsName(folder, hostsName);
+    if (spelled)
+        SpellHostsName(folder, hostsName);
+    else
+        lstrcpynA(hostsName, kHostsName, MAX_PATH);
     return JoinPath(paths->hosts, folder, hostsName) && JoinPath(paths->temp, folder, kTempName) &&
                    JoinPath(paths->aside, folder, kAsideName)
                ? ERROR_SUCCESS
@@ -394,12 +417,14 @@ bool IsHoldAtReplace(DWORD error, const char* hostsPath)
 // another program changed the hosts file, and the edit may be made again.
 DWORD ReplaceHostsFile(const HostsPaths& paths, UniqueFile* hosts, const FileIdentity& read, bool* held)
 {
-    const CopyBack copied = CopyFileBack(paths.temp, paths.hosts, paths.aside, &read, hosts);
+    char hostsPath[kHostsPathSize];
+    SpellHostsPath(paths.hosts, hostsPath);
+    const CopyBack copied = CopyFileBack(paths.temp, hostsPath, paths.aside, &read, hosts);
     if (copied.outcome == kCopiedBack)
         return ERROR_SUCCESS;
     hosts->reset();
-    *held = IsHoldAtReplace(copied.code, paths.hosts);
-    RepairInterruptedReplace(paths.hosts, paths.aside);
+    *held = IsHoldAtReplace(copied.code, hostsPath);
+    RepairInterruptedReplace(hostsPath, paths.aside);
     return copied.code;
 }
 
@@ -528,8 +553,9 @@ DWORD InsertHeld(const HostsPaths& paths, const HostsFileLock& lock, bool settle
 DWORD RemoveLoopbackLines(const char* name, unsigned rules, DWORD lockTimeoutMs, bool* dropped)
 {
     *dropped = false;
+    // Spelled as the folder spells the hosts file only when it is replaced.
     HostsPaths paths;
-    const DWORD error = FormHostsPaths(&paths);
+    const DWORD error = FormHostsPaths(&paths, false);
     if (error != ERROR_SUCCESS)
         return error;
     HostsFileLock lock(lockTimeoutMs);
@@ -539,7 +565,7 @@ DWORD RemoveLoopbackLines(const char* name, unsigned rules, DWORD lockTimeoutMs,
 DWORD InsertLoopbackLine(const char* name, unsigned rules, DWORD lockTimeoutMs)
 {
     HostsPaths paths;
-    const DWORD error = FormHostsPaths(&paths);
+    const DWORD error = FormHostsPaths(&paths, false);
     if (error != ERROR_SUCCESS)
         return error;
     HostsFileLock lock(lockTimeoutMs);
