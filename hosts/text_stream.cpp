@@ -59,18 +59,10 @@ size_t TextSource::TakeLinesWithout(const BytePair& pair, bool crLfOnly)
         next_ += end;
         return end;
     }
-    size_t taken = 0;
-    for (;;) {
-        const size_t end = taken + FindLineEndOrMark(start + taken, cbFree - taken);
-        // A line that reaches where the name may stand and one that ends at
-        // a 0x1A end the run, and so does one that ends in a bare LF, which
-        // is written as CR LF.
-        if (end == cbFree || start[end] != '\n')
-            break;
-        if (crLfOnly && (end == taken || start[end - 1] != '\r'))
-            break;
-        taken = end + 1;
-    }
+    // A line that reaches where the name may stand and one that ends at a
+    // 0x1A end the run, and so does one that ends in a bare LF, which is
+    // written as CR LF.
+    const size_t taken = EndOfCrLfLines(start, cbFree);
     next_ += taken;
     return taken;
 }

@@ -16,6 +16,15 @@
 #include <cstddef>
 #include <cstdint>
 
+// The 64-bit DLL scans sixteen bytes at a time with SSE2, which every
+// x86-64 processor and system has. The 32-bit DLL, which also runs on
+// processors without it, and the native build that stands in for it
+// (NETPREP_SCAN_WORD), scan a word at a time.
+#if defined(__SSE2__) && defined(__x86_64__) && !defined(NETPREP_SCAN_WORD)
+#define NETPREP_SCAN_SSE2 1
+#include <emmintrin.h>
+#endif
+
 namespace netprep {
 
 // ---- The two scans ----------------------------------------------------------
@@ -64,6 +73,33 @@ inline size_t TrailingZeros(unsigned long long v) { return static_cast<size_t>(_
 // The place, in memory order, of the lowest byte flagged in `flags` (not 0).
 inline size_t FirstFlaggedByte(Word flags) { return TrailingZeros(flags) / 8; }
 
+// One step of a scan: how many bytes it looks at, and which of them equal
+// `c` once `orBits` is set in each, as flags. The lowest flag set is exact;
+// First gives its byte's place.
+#if defined(NETPREP_SCAN_SSE2)
+struct ScanStep {
+    static constexpr size_t kBytes = 16;
+    using Flags = unsigned;
+    static Flags Match(const char* bytes, unsigned char orBits, unsigned char c)
+    {
+        const __m128i v = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes)),
+                                       _mm_set1_epi8(static_cast<char>(orBits)));
+        return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(c)))));
+    }
+    static size_t First(Flags flags) { return TrailingZeros(flags); }
+};
+#else
+struct ScanStep {
+    static constexpr size_t kBytes = sizeof(Word);
+    using Flags = Word;
+    static Flags Match(const char* bytes, unsigned char orBits, unsigned char c)
+    {
+        return HasByte(LoadWord(bytes) | kOnes * orBits, c);
+    }
+    static size_t First(Flags flags) { return FirstFlaggedByte(flags); }
+};
+#endif
+
 // The text rules end a file at this byte.
 constexpr char kEndOfFileMark = '\x1A';
 
@@ -75,10 +111,10 @@ inline size_t FindLineEndOrMark(const char* bytes, size_t count)
     constexpr unsigned char kMarkBit = 0x10;
     static_assert(('\n' | kMarkBit) == kEndOfFileMark, "one test finds both LF and 0x1A");
     size_t i = 0;
-    for (; i + sizeof(Word) <= count; i += sizeof(Word)) {
-        const Word flags = HasByte(LoadWord(bytes + i) | kOnes * kMarkBit, kEndOfFileMark);
+    for (; i + ScanStep::kBytes <= count; i += ScanStep::kBytes) {
+        const ScanStep::Flags flags = ScanStep::Match(bytes + i, kMarkBit, kEndOfFileMark);
         if (flags != 0)
-            return i + FirstFlaggedByte(flags);
+            return i + ScanStep::First(flags);
     }
     for (; i < count; ++i)
         if (bytes[i] == '\n' || bytes[i] == kEndOfFileMark)
@@ -91,16 +127,69 @@ inline size_t FindLineEndOrMark(const char* bytes, size_t count)
 inline size_t FindEndOfFileMark(const char* bytes, size_t count)
 {
     size_t i = 0;
-    for (; i + sizeof(Word) <= count; i += sizeof(Word)) {
-        const Word flags = HasByte(LoadWord(bytes + i), kEndOfFileMark);
+    for (; i + ScanStep::kBytes <= count; i += ScanStep::kBytes) {
+        const ScanStep::Flags flags = ScanStep::Match(bytes + i, 0, kEndOfFileMark);
         if (flags != 0)
-            return i + FirstFlaggedByte(flags);
+            return i + ScanStep::First(flags);
     }
     for (; i < count; ++i)
         if (bytes[i] == kEndOfFileMark)
             return i;
     return count;
 }
+
+// How far bytes[0, count), which begins a line, holds whole lines that
+// each end in CR LF, before the first 0x1A: the place after the last line
+// feed of them, or 0. A line that ends in a bare LF ends them too, since
+// the pass writes its line end anew.
+#if defined(NETPREP_SCAN_SSE2)
+inline size_t EndOfCrLfLines(const char* bytes, size_t count)
+{
+    const __m128i lineFeed = _mm_set1_epi8('\n');
+    const __m128i carriageReturn = _mm_set1_epi8('\r');
+    const __m128i mark = _mm_set1_epi8(kEndOfFileMark);
+    size_t end = 0;
+    // 1 when the byte before the step is a CR.
+    unsigned crBefore = 0;
+    size_t i = 0;
+    for (; i + 16 <= count; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+        const unsigned lineFeeds = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lineFeed)));
+        const unsigned carriageReturns =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, carriageReturn)));
+        const unsigned stops = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, mark))) |
+                               (lineFeeds & ~((carriageReturns << 1) | crBefore));
+        // Only the line feeds before the first stop count.
+        const unsigned counted = stops != 0 ? lineFeeds & ((stops & (0u - stops)) - 1) : lineFeeds;
+        if (counted != 0)
+            end = i + (31 - static_cast<size_t>(__builtin_clz(counted))) + 1;
+        if (stops != 0)
+            return end;
+        crBefore = carriageReturns >> 15;
+    }
+    for (; i < count; ++i) {
+        if (bytes[i] == kEndOfFileMark)
+            break;
+        if (bytes[i] == '\n') {
+            if (i == 0 || bytes[i - 1] != '\r')
+                break;
+            end = i + 1;
+        }
+    }
+    return end;
+}
+#else
+inline size_t EndOfCrLfLines(const char* bytes, size_t count)
+{
+    size_t taken = 0;
+    for (;;) {
+        const size_t end = taken + FindLineEndOrMark(bytes + taken, count - taken);
+        if (end == count || bytes[end] != '\n' || end == taken || bytes[end - 1] != '\r')
+            return taken;
+        taken = end + 1;
+    }
+}
+#endif
 
 // A name's first and last bytes, `distance` apart: wherever the name
 // occurs, ASCII letters in either case, they stand so.
@@ -133,15 +222,15 @@ inline size_t FindBytePair(const char* bytes, size_t count, const BytePair& pair
     const size_t limit = count > pair.distance ? count - pair.distance : 0;
     size_t i = 0;
     while (i < limit) {
-        // A word at a time while one is there to read, though the pair
+        // A step at a time while one is there to read, though the pair
         // fits at fewer places: a flag past `limit` only ends the search.
-        if (i + sizeof(Word) <= count) {
-            const Word flags = HasByte(LoadWord(bytes + i) | kOnes * kCaseBit, either);
+        if (i + ScanStep::kBytes <= count) {
+            const ScanStep::Flags flags = ScanStep::Match(bytes + i, kCaseBit, either);
             if (flags == 0) {
-                i += sizeof(Word);
+                i += ScanStep::kBytes;
                 continue;
             }
-            i += FirstFlaggedByte(flags);
+            i += ScanStep::First(flags);
             if (i >= limit)
                 break;
         }

@@ -1,8 +1,9 @@
-// The three word-at-a-time scans of the hosts pass against a byte-by-byte
-// reading of what they promise, on short runs at every alignment, made of
-// the bytes that matter and of those that differ from them in the one bit
-// the scans set to test two bytes at once. They need no windows.h, so the
-// native build runs them too, with four-byte and with eight-byte words.
+// The scans of the hosts pass against a byte-by-byte reading of what they
+// promise, on short runs at every alignment, made of the bytes that matter
+// and of those that differ from them in the one bit the scans set to test
+// two bytes at once. They need no windows.h, so the native build runs them
+// too: with four-byte words, as the 32-bit DLL scans, and with the 64-bit
+// DLL's sixteen-byte SSE2 steps.
 #include "hosts/text_stream.h"
 
 #include "frame/ascii_case.h"
@@ -52,6 +53,21 @@ size_t MarkByteByByte(const char* bytes, size_t count)
     return count;
 }
 
+size_t CrLfLinesByteByByte(const char* bytes, size_t count)
+{
+    size_t end = 0;
+    for (size_t i = 0; i < count; ++i) {
+        if (bytes[i] == kEndOfFileMark)
+            break;
+        if (bytes[i] == '\n') {
+            if (i == 0 || bytes[i - 1] != '\r')
+                break;
+            end = i + 1;
+        }
+    }
+    return end;
+}
+
 size_t BytePairByteByByte(const char* bytes, size_t count, const BytePair& pair)
 {
     const size_t limit = count > pair.distance ? count - pair.distance : 0;
@@ -63,9 +79,9 @@ size_t BytePairByteByByte(const char* bytes, size_t count, const BytePair& pair)
 }
 
 // Every start in the first 16 bytes and every length up to 40, so that the
-// byte looked for stands at every place in a word and in the bytes after
-// the last whole word. Each run is copied to a block of its own size, where
-// the sanitizer build catches a read past its end.
+// byte looked for stands at every place in a step (sixteen bytes at most)
+// and in the bytes after the last whole step. Each run is copied to a block
+// of its own size, where the sanitizer build catches a read past its end.
 template <typename Check>
 void ForEveryRun(Bytes& source, Check check)
 {
@@ -99,6 +115,18 @@ TEST(HostsScans, EndOfFileMarkIsTheFirst0x1A)
     Bytes source(std::string("\x1A\x1B\x0A\x3A\x9A\x18" "ab", 8));
     ForEveryRun(source, [](const char* bytes, size_t count) {
         ASSERT_EQ(FindEndOfFileMark(bytes, count), MarkByteByByte(bytes, count))
+            << "in " << testing::PrintToString(std::string(bytes, count));
+    });
+}
+
+TEST(HostsScans, CrLfLinesRunToTheFirstBareLineFeedOrEndOfFileMark)
+{
+    // CR LF pairs, bare line feeds and lone CRs, the mark, and bytes one
+    // bit from each; a CR as the last byte of a step and a line feed as the
+    // first of the next.
+    Bytes source(std::string("\r\n\r\n\r\n\x1A\x0D\x0A\x8D\x8A\x0E\x1B" "ab", 16));
+    ForEveryRun(source, [](const char* bytes, size_t count) {
+        ASSERT_EQ(EndOfCrLfLines(bytes, count), CrLfLinesByteByByte(bytes, count))
             << "in " << testing::PrintToString(std::string(bytes, count));
     });
 }
