@@ -3,12 +3,13 @@
 // (CopyFileA, then FlushFileBuffers on the copy) and against the least a
 // replacement does (a read, a write, a flush and a rename over a copy on
 // the disk, which frees the copy's blocks as an edit frees the former hosts
-// file's), a removal that finds no
-// line (which reads the file and writes nothing), and the line pass alone
-// against a plain read and write of the same bytes. Then the same three
-// calls again, each timed phase by phase through the DLL's own calls to
-// the system (phase_clock.h). Prints the process's peak working set. Run one size per process, so that each peak is that
-// size's own:
+// file's); a removal that finds no line (which reads the file and writes
+// nothing); and the line pass alone against a plain read and write of the
+// same bytes. Then the same three calls again, each timed phase by phase
+// through the DLL's own calls to the system (phase_clock.h), and with
+// "trace" the last round's calls listed one by one on stderr. Prints the
+// process's peak working set. Run one size per process, so that each peak
+// is that size's own:
 //
 //   netprep_bench_hosts <lines> [rounds] [trace]
 //
