@@ -305,14 +305,16 @@ HANDLE WINAPI CatchCreateFile(LPCSTR path, DWORD access, DWORD share, LPSECURITY
     return g_system.createFile(path, access, share, security, disposition, flags, templateFile);
 }
 
-struct LookedUp {
+// A system function the DLL reaches, by name: where the system's own is
+// kept, and the catcher handed out in its place.
+struct Catcher {
     const char* name;
     void** system;
     void* catcher;
 };
 
 template <typename F>
-LookedUp Looked(const char* name, F* system, F catcher)
+Catcher CatcherOf(const char* name, F* system, F catcher)
 {
     return {name, reinterpret_cast<void**>(system), reinterpret_cast<void*>(catcher)};
 }
@@ -324,25 +326,25 @@ FARPROC WINAPI CatchGetProcAddress(HMODULE module, LPCSTR name)
     const FARPROC found = g_system.getProcAddress(module, name);
     if (found == nullptr || IS_INTRESOURCE(name))
         return found;
-    const LookedUp looked[] = {
-        Looked("MoveFileExA", &g_system.moveFileEx, &CatchMoveFileEx),
-        Looked("CreateHardLinkA", &g_system.createHardLink, &CatchCreateHardLink),
-        Looked("ReplaceFileA", &g_system.replaceFile, &CatchReplaceFile),
-        Looked("GetFileInformationByHandle", &g_system.lookedUpFileInformation, &CatchLookedUpFileInformation),
-        Looked("NtQueryInformationFile", &g_system.queryInformationFile, &CatchQueryInformationFile),
-        Looked("FindFirstFileA", &g_system.findFirstFile, &CatchFindFirstFile),
-        Looked("FindClose", &g_system.findClose, &CatchFindClose),
-        Looked("GetFileSecurityA", &g_system.getFileSecurity, &CatchGetFileSecurity),
-        Looked("SetFileSecurityA", &g_system.setFileSecurity, &CatchSetFileSecurity),
-        Looked("CreateBoundaryDescriptorW", &g_system.createBoundaryDescriptor, &CatchCreateBoundaryDescriptor),
-        Looked("AddSIDToBoundaryDescriptor", &g_system.addSidToBoundaryDescriptor,
-               &CatchAddSidToBoundaryDescriptor),
-        Looked("DeleteBoundaryDescriptor", &g_system.deleteBoundaryDescriptor, &CatchDeleteBoundaryDescriptor),
-        Looked("CreatePrivateNamespaceW", &g_system.createPrivateNamespace, &CatchCreatePrivateNamespace),
-        Looked("OpenPrivateNamespaceW", &g_system.openPrivateNamespace, &CatchOpenPrivateNamespace),
-        Looked("ClosePrivateNamespace", &g_system.closePrivateNamespace, &CatchClosePrivateNamespace),
+    const Catcher looked[] = {
+        CatcherOf("MoveFileExA", &g_system.moveFileEx, &CatchMoveFileEx),
+        CatcherOf("CreateHardLinkA", &g_system.createHardLink, &CatchCreateHardLink),
+        CatcherOf("ReplaceFileA", &g_system.replaceFile, &CatchReplaceFile),
+        CatcherOf("GetFileInformationByHandle", &g_system.lookedUpFileInformation, &CatchLookedUpFileInformation),
+        CatcherOf("NtQueryInformationFile", &g_system.queryInformationFile, &CatchQueryInformationFile),
+        CatcherOf("FindFirstFileA", &g_system.findFirstFile, &CatchFindFirstFile),
+        CatcherOf("FindClose", &g_system.findClose, &CatchFindClose),
+        CatcherOf("GetFileSecurityA", &g_system.getFileSecurity, &CatchGetFileSecurity),
+        CatcherOf("SetFileSecurityA", &g_system.setFileSecurity, &CatchSetFileSecurity),
+        CatcherOf("CreateBoundaryDescriptorW", &g_system.createBoundaryDescriptor, &CatchCreateBoundaryDescriptor),
+        CatcherOf("AddSIDToBoundaryDescriptor", &g_system.addSidToBoundaryDescriptor,
+                  &CatchAddSidToBoundaryDescriptor),
+        CatcherOf("DeleteBoundaryDescriptor", &g_system.deleteBoundaryDescriptor, &CatchDeleteBoundaryDescriptor),
+        CatcherOf("CreatePrivateNamespaceW", &g_system.createPrivateNamespace, &CatchCreatePrivateNamespace),
+        CatcherOf("OpenPrivateNamespaceW", &g_system.openPrivateNamespace, &CatchOpenPrivateNamespace),
+        CatcherOf("ClosePrivateNamespace", &g_system.closePrivateNamespace, &CatchClosePrivateNamespace),
     };
-    for (const LookedUp& function : looked) {
+    for (const Catcher& function : looked) {
         if (strcmp(name, function.name) == 0) {
             *function.system = reinterpret_cast<void*>(found);
             return reinterpret_cast<FARPROC>(function.catcher);
@@ -351,43 +353,31 @@ FARPROC WINAPI CatchGetProcAddress(HMODULE module, LPCSTR name)
     return found;
 }
 
-struct Import {
-    const char* name;
-    void** system;
-    void* catcher;
-};
-
-template <typename F>
-Import Imported(const char* name, F* system, F catcher)
-{
-    return {name, reinterpret_cast<void**>(system), reinterpret_cast<void*>(catcher)};
-}
-
 // The DLL's imports that an edit calls. GetFileInformationByHandle is
 // imported by some builds and looked up by others.
-const Import* Imports(size_t* count)
+const Catcher* Imports(size_t* count)
 {
-    static const Import imports[] = {
-        Imported("CreateMutexA", &g_system.createMutex, &CatchCreateMutex),
-        Imported("OpenMutexA", &g_system.openMutex, &CatchOpenMutex),
-        Imported("WaitForSingleObject", &g_system.waitForSingleObject, &CatchWaitForSingleObject),
-        Imported("ReleaseMutex", &g_system.releaseMutex, &CatchReleaseMutex),
-        Imported("CreateFileA", &g_system.createFile, &CatchCreateFile),
-        Imported("ReadFile", &g_system.readFile, &CatchReadFile),
-        Imported("WriteFile", &g_system.writeFile, &CatchWriteFile),
-        Imported("FlushFileBuffers", &g_system.flushFileBuffers, &CatchFlushFileBuffers),
-        Imported("SetFilePointer", &g_system.setFilePointer, &CatchSetFilePointer),
-        Imported("GetFileSize", &g_system.getFileSize, &CatchGetFileSize),
-        Imported("GetFileType", &g_system.getFileType, &CatchGetFileType),
-        Imported("GetFileTime", &g_system.getFileTime, &CatchGetFileTime),
-        Imported("GetFileAttributesA", &g_system.getFileAttributes, &CatchGetFileAttributes),
-        Imported("SetFileAttributesA", &g_system.setFileAttributes, &CatchSetFileAttributes),
-        Imported("DeleteFileA", &g_system.deleteFile, &CatchDeleteFile),
-        Imported("MoveFileA", &g_system.moveFile, &CatchMoveFile),
-        Imported("CloseHandle", &g_system.closeHandle, &CatchCloseHandle),
-        Imported("SetEndOfFile", &g_system.setEndOfFile, &CatchSetEndOfFile),
-        Imported("GetProcAddress", &g_system.getProcAddress, &CatchGetProcAddress),
-        Imported("GetFileInformationByHandle", &g_system.getFileInformation, &CatchGetFileInformation),
+    static const Catcher imports[] = {
+        CatcherOf("CreateMutexA", &g_system.createMutex, &CatchCreateMutex),
+        CatcherOf("OpenMutexA", &g_system.openMutex, &CatchOpenMutex),
+        CatcherOf("WaitForSingleObject", &g_system.waitForSingleObject, &CatchWaitForSingleObject),
+        CatcherOf("ReleaseMutex", &g_system.releaseMutex, &CatchReleaseMutex),
+        CatcherOf("CreateFileA", &g_system.createFile, &CatchCreateFile),
+        CatcherOf("ReadFile", &g_system.readFile, &CatchReadFile),
+        CatcherOf("WriteFile", &g_system.writeFile, &CatchWriteFile),
+        CatcherOf("FlushFileBuffers", &g_system.flushFileBuffers, &CatchFlushFileBuffers),
+        CatcherOf("SetFilePointer", &g_system.setFilePointer, &CatchSetFilePointer),
+        CatcherOf("GetFileSize", &g_system.getFileSize, &CatchGetFileSize),
+        CatcherOf("GetFileType", &g_system.getFileType, &CatchGetFileType),
+        CatcherOf("GetFileTime", &g_system.getFileTime, &CatchGetFileTime),
+        CatcherOf("GetFileAttributesA", &g_system.getFileAttributes, &CatchGetFileAttributes),
+        CatcherOf("SetFileAttributesA", &g_system.setFileAttributes, &CatchSetFileAttributes),
+        CatcherOf("DeleteFileA", &g_system.deleteFile, &CatchDeleteFile),
+        CatcherOf("MoveFileA", &g_system.moveFile, &CatchMoveFile),
+        CatcherOf("CloseHandle", &g_system.closeHandle, &CatchCloseHandle),
+        CatcherOf("SetEndOfFile", &g_system.setEndOfFile, &CatchSetEndOfFile),
+        CatcherOf("GetProcAddress", &g_system.getProcAddress, &CatchGetProcAddress),
+        CatcherOf("GetFileInformationByHandle", &g_system.getFileInformation, &CatchGetFileInformation),
     };
     *count = sizeof imports / sizeof imports[0];
     return imports;
@@ -424,7 +414,7 @@ PhaseClock::PhaseClock(HMODULE module) : module_(module)
     g_clock.frequency = static_cast<double>(frequency.QuadPart);
     ok_ = true;
     size_t count = 0;
-    const Import* imports = Imports(&count);
+    const Catcher* imports = Imports(&count);
     for (size_t i = 0; i < count; ++i) {
         void* original = test::PatchImport(module_, "KERNEL32.dll", imports[i].name, imports[i].catcher);
         *imports[i].system = original;
@@ -435,7 +425,7 @@ PhaseClock::PhaseClock(HMODULE module) : module_(module)
 PhaseClock::~PhaseClock()
 {
     size_t count = 0;
-    const Import* imports = Imports(&count);
+    const Catcher* imports = Imports(&count);
     for (size_t i = 0; i < count; ++i)
         if (*imports[i].system != nullptr)
             test::PatchImport(module_, "KERNEL32.dll", imports[i].name, *imports[i].system);
