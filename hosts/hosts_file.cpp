@@ -130,46 +130,27 @@ bool ReadDataBaseFolder(char* folder)
     return cchFolder > 0 && attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-// The hosts file's own name as the folder spells it ("hosts", "Hosts"),
-// kept when it is replaced: a case-keeping file system would otherwise
-// carry the name the library spells from then on. kHostsName when there is
-// none yet.
-void SpellHostsName(const char* folder, char* name)
+// Gives `path`, the hosts file's path, which ends in kHostsName in any
+// case, the hosts file's own name as the folder spells it ("hosts",
+// "Hosts"), kept when it is replaced: a case-keeping file system would
+// otherwise carry the name the library spells from then on. Unchanged when
+// there is none yet.
+void SpellHostsPath(char* path)
 {
-    lstrcpynA(name, kHostsName, MAX_PATH);
     const auto findFirst = FindKernelFunction<FindFirstFileAFunction>("FindFirstFileA");
     const auto findClose = FindKernelFunction<FindCloseFunction>("FindClose");
-    char pattern[kHostsPathSize];
-    if (findFirst == nullptr || findClose == nullptr || !JoinPath(pattern, folder, kHostsName))
+    if (findFirst == nullptr || findClose == nullptr)
         return;
     WIN32_FIND_DATAA found;
-    const HANDLE search = findFirst(pattern, &found);
+    const HANDLE search = findFirst(path, &found);
     if (search == INVALID_HANDLE_VALUE)
         return;
     found.cFileName[MAX_PATH - 1] = '\0';
-    if (lstrcmpiA(found.cFileName, kHostsName) == 0)
-        lstrcpynA(name, found.cFileName, MAX_PATH);
+    const size_t cchPath = StringLength(path);
+    const size_t cchName = StringLength(kHostsName);
+    if (lstrcmpiA(found.cFileName, kHostsName) == 0 && cchPath >= cchName)
+        CopyBytes(path + cchPath - cchName, found.cFileName, cchName);
     findClose(search);
-}
-
-// `path` (kHostsPathSize bytes), the hosts file's path, in `spelled` with
-// its last part as the folder spells the hosts file.
-void SpellHostsPath(const char* path, char* spelled)
-{
-    lstrcpynA(spelled, path, kHostsPathSize);
-    char* separator = nullptr;
-    for (char* c = spelled; *c != '\0'; ++c)
-        if (*c == '\\')
-            separator = c;
-    if (separator == nullptr)
-        return;
-    *separator = '\0';
-    char folder[kHostsPathSize];
-    lstrcpynA(folder, spelled, kHostsPathSize);
-    char hostsName[MAX_PATH];
-    SpellHostsName(folder, hostsName);
-    if (!JoinPath(spelled, folder, hostsName))
-        lstrcpynA(spelled, path, kHostsPathSize);
 }
 
 }  // namespace
@@ -187,15 +168,12 @@ DWORD FormHostsPaths(HostsPaths* paths, bool spelled)
             kHostsPathSize)
             return ERROR_FILENAME_EXCED_RANGE;
     }
-    char hostsName[MAX_PATH];
+    if (!JoinPath(paths->hosts, folder, kHostsName) || !JoinPath(paths->temp, folder, kTempName) ||
+        !JoinPath(paths->aside, folder, kAsideName))
+        return ERROR_FILENAME_EXCED_RANGE;
     if (spelled)
-        SpellHostsName(folder, hostsName);
-    else
-        lstrcpynA(hostsName, kHostsName, MAX_PATH);
-    return JoinPath(paths->hosts, folder, hostsName) && JoinPath(paths->temp, folder, kTempName) &&
-                   JoinPath(paths->aside, folder, kAsideName)
-               ? ERROR_SUCCESS
-               : ERROR_FILENAME_EXCED_RANGE;
+        SpellHostsPath(paths->hosts);
+    return ERROR_SUCCESS;
 }
 
 namespace {
@@ -418,7 +396,8 @@ bool IsHoldAtReplace(DWORD error, const char* hostsPath)
 DWORD ReplaceHostsFile(const HostsPaths& paths, UniqueFile* hosts, const FileIdentity& read, bool* held)
 {
     char hostsPath[kHostsPathSize];
-    SpellHostsPath(paths.hosts, hostsPath);
+    lstrcpynA(hostsPath, paths.hosts, kHostsPathSize);
+    SpellHostsPath(hostsPath);
     const CopyBack copied = CopyFileBack(paths.temp, hostsPath, paths.aside, &read, hosts);
     if (copied.outcome == kCopiedBack)
         return ERROR_SUCCESS;
