@@ -22,6 +22,11 @@
 #   scripts/bench-hosts.sh [rounds] [trace]
 # "trace" lists every system call of the last round's timed calls, with its
 # phase and time.
+#   NETPREP_PREFIX_PARENT=/some/folder scripts/bench-hosts.sh
+# makes the throwaway Wine prefix, and so the hosts file and the floors'
+# copies, in that folder: the figures are then that disk's. The disk matters:
+# one mounted with "discard" and no journal trims a file's blocks when it is
+# deleted, which makes every replacement pay for freeing the former file.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
@@ -41,6 +46,10 @@ elif [ "$NETPREP_32BIT" = yes ]; then
 else
     echo "32-bit DLL NOT TIMED: $NETPREP_NO32_REASON"
 fi
+
+disk=${NETPREP_PREFIX_PARENT:-$NETPREP_BUILD}
+mkdir -p "$disk"
+echo "hosts file on: $(findmnt -n -o FSTYPE,OPTIONS --target "$disk" 2>/dev/null || echo unknown) ($disk)"
 
 status=0
 bench() {  # title tree

@@ -331,13 +331,14 @@ build_all() {
     build_dll64 ${1:+"$1"}
 }
 
-# Starts an X server and a Wine prefix of our own inside the build tree;
+# Starts an X server and a Wine prefix of our own inside the build tree (or in
+# NETPREP_PREFIX_PARENT, a folder of the caller's, for the benchmarks);
 # wine_session_stop removes both. Where decide_32bit said yes, it also checks
 # that 32-bit Wine runs a program (demote_32bit if not). The teardown is armed before anything is
 # started, so a set-up that fails half way leaves nothing behind. Returns
 # non-zero, with the reason on stderr, when the session cannot be made.
 wine_session_start() {
-    export WINEPREFIX="$NETPREP_BUILD/wineprefix.$$"
+    export WINEPREFIX="${NETPREP_PREFIX_PARENT:-$NETPREP_BUILD}/wineprefix.$$"
     export WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
     trap wine_session_stop EXIT
     # A signal ends the script through the EXIT trap as well.

@@ -256,8 +256,9 @@ int main(int argc, char** argv)
         fprintf(stderr, "cannot write %s\n", generated.c_str());
         return 3;
     }
-    g_settleFile = folder + "\\settle.tmp";
     const std::string hosts = HostsPath();
+    // Beside the hosts file: the disk to settle is the one it is on.
+    g_settleFile = hosts + ".bench-settle";
     const std::string floorCopy = hosts + ".bench-copy";
     bool hadHosts = false;
     const std::string savedHosts = ReadWholeFile(hosts, &hadHosts);
