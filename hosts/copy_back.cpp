@@ -64,9 +64,7 @@ DWORD FlushToDisk(const char* path, FileIdentity* identity)
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file)
         return FailureCode();
-    if (!FlushFileBuffers(file.get()))
-        return FailureCode();
-    return NoteFileIdentity(file.get(), identity);
+    return FlushWrittenFile(file.get(), identity);
 }
 
 // Gives `source` the security descriptor of `destination`, so that the
@@ -429,6 +427,13 @@ DWORD NoteFileIdentity(HANDLE file, FileIdentity* identity)
     return ERROR_SUCCESS;
 }
 
+DWORD FlushWrittenFile(HANDLE file, FileIdentity* identity)
+{
+    if (!FlushFileBuffers(file))
+        return FailureCode();
+    return NoteFileIdentity(file, identity);
+}
+
 DWORD NoteFileIdentityAt(const char* path, FileIdentity* identity)
 {
     *identity = FileIdentity();
@@ -464,7 +469,7 @@ bool SameFile(const FileIdentity& one, const FileIdentity& other)
 }
 
 CopyBack CopyFileBack(const char* source, const char* destination, const char* aside,
-                      const FileIdentity* expected, UniqueFile* held)
+                      const FileIdentity* expected, UniqueFile* held, const FileIdentity* flushed)
 {
     if (source == nullptr || destination == nullptr || aside == nullptr)
         return {kNotCopiedBack, ERROR_INVALID_PARAMETER};
@@ -499,7 +504,11 @@ CopyBack CopyFileBack(const char* source, const char* destination, const char* a
     if ((sourceAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
         return {kNotCopiedBack, ERROR_ACCESS_DENIED};
     FileIdentity sourceIdentity;
-    DWORD error = FlushToDisk(source, &sourceIdentity);
+    DWORD error = ERROR_SUCCESS;
+    if (flushed != nullptr && flushed->hasIndex)
+        sourceIdentity = *flushed;
+    else
+        error = FlushToDisk(source, &sourceIdentity);
     if (error == ERROR_SUCCESS && destinationExists && !IsWindows95Family())
         error = CarrySecurity(destination, source);
     // The source takes the destination's attributes, unless it has them.

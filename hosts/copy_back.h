@@ -40,6 +40,10 @@ struct FileIdentity {
 // The identity of an open file: ERROR_SUCCESS, or the system's reason
 // when it cannot be read.
 DWORD NoteFileIdentity(HANDLE file, FileIdentity* identity);
+// Writes a file's bytes through to the disk on the handle that wrote them,
+// then notes its identity: what CopyFileBack otherwise opens the source
+// again to do. ERROR_SUCCESS, or the system's reason.
+DWORD FlushWrittenFile(HANDLE file, FileIdentity* identity);
 // The identity of the file `path` names now: `exists` false when there is
 // none. ERROR_SUCCESS, or the system's reason when the path cannot be
 // looked at.
@@ -118,7 +122,13 @@ struct CopyBack {
 //    another program's new file stands under its name. Its former file is
 //    under `aside` (the system refused to rename it back after the source
 //    failed to take its place), and the source is where it was.
+//
+// `flushed`, when not null and known by its index, is the source's
+// identity as FlushWrittenFile noted it: the source is already on the disk
+// and is not opened again. Without an index (Windows 95, whose FAT file
+// gets its time when it is closed) the source is flushed and noted here.
 CopyBack CopyFileBack(const char* source, const char* destination, const char* aside,
-                      const FileIdentity* expected = nullptr, UniqueFile* held = nullptr);
+                      const FileIdentity* expected = nullptr, UniqueFile* held = nullptr,
+                      const FileIdentity* flushed = nullptr);
 
 }  // namespace netprep

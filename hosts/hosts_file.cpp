@@ -349,8 +349,11 @@ DWORD ScanHostsFile(HANDLE hosts, const char* firstLine, const char* name, unsig
 // lines of `hosts` (none when it is null) without the loopback lines that
 // mention `dropName`. A temporary hosts file that did not receive every
 // byte is deleted, since it is of no use to anyone, and its code returned.
+// On the NT family the file is written through to the disk on the handle
+// that wrote it, and *written is its identity; on Windows 95 the
+// replacement does both once the file is closed.
 DWORD WriteTemporaryHostsFile(const char* tempPath, HANDLE hosts, const char* firstLine,
-                              const char* dropName, unsigned rules, bool* dropped)
+                              const char* dropName, unsigned rules, bool* dropped, FileIdentity* written)
 {
     UniqueFile temp(CreateTemporaryHostsFile(tempPath));
     if (!temp)
@@ -362,6 +365,8 @@ DWORD WriteTemporaryHostsFile(const char* tempPath, HANDLE hosts, const char* fi
     DWORD error = LineCopyError(copied, copyError);
     if (error == ERROR_SUCCESS)
         error = WrittenFileHolds(temp.get(), cbWritten);
+    if (error == ERROR_SUCCESS && !IsWindows95Family())
+        error = FlushWrittenFile(temp.get(), written);
     if (!CloseHandle(temp.release()) && error == ERROR_SUCCESS)
         error = FailureCode(ERROR_WRITE_FAULT);
     if (error != ERROR_SUCCESS)
@@ -393,12 +398,13 @@ bool IsHoldAtReplace(DWORD error, const char* hostsPath)
 // replacement that failed half way left under the aside name is settled
 // at once, as the next edit would. *held: the failure is a hold, or
 // another program changed the hosts file, and the edit may be made again.
-DWORD ReplaceHostsFile(const HostsPaths& paths, UniqueFile* hosts, const FileIdentity& read, bool* held)
+DWORD ReplaceHostsFile(const HostsPaths& paths, UniqueFile* hosts, const FileIdentity& read,
+                       const FileIdentity& written, bool* held)
 {
     char hostsPath[kHostsPathSize];
     lstrcpynA(hostsPath, paths.hosts, kHostsPathSize);
     SpellHostsPath(hostsPath);
-    const CopyBack copied = CopyFileBack(paths.temp, hostsPath, paths.aside, &read, hosts);
+    const CopyBack copied = CopyFileBack(paths.temp, hostsPath, paths.aside, &read, hosts, &written);
     if (copied.outcome == kCopiedBack)
         return ERROR_SUCCESS;
     hosts->reset();
@@ -469,10 +475,11 @@ DWORD RemoveUnderLock(const HostsPaths& paths, const HostsFileLock& lock, bool* 
     error = ScanHostsFile(hosts.get(), nullptr, name, rules, &changes);
     if (error != ERROR_SUCCESS || !changes)
         return error;
-    error = WriteTemporaryHostsFile(paths.temp, hosts.get(), nullptr, name, rules, dropped);
+    FileIdentity written;
+    error = WriteTemporaryHostsFile(paths.temp, hosts.get(), nullptr, name, rules, dropped, &written);
     if (error != ERROR_SUCCESS)
         return error;
-    return ReplaceHostsFile(paths, &hosts, read, held);
+    return ReplaceHostsFile(paths, &hosts, read, written, held);
 }
 
 // A hosts file that is missing when the edit reads it stays so until the
@@ -496,10 +503,12 @@ DWORD InsertUnderLock(const HostsPaths& paths, const HostsFileLock& lock, bool* 
             return error;
     }
     bool dropped = false;
-    error = WriteTemporaryHostsFile(paths.temp, hosts ? hosts.get() : nullptr, lines, name, rules, &dropped);
+    FileIdentity written;
+    error = WriteTemporaryHostsFile(paths.temp, hosts ? hosts.get() : nullptr, lines, name, rules, &dropped,
+                                    &written);
     if (error != ERROR_SUCCESS)
         return error;
-    return ReplaceHostsFile(paths, &hosts, read, held);
+    return ReplaceHostsFile(paths, &hosts, read, written, held);
 }
 
 DWORD RemoveHeld(const HostsPaths& paths, const HostsFileLock& lock, bool settled, const char* name,
