@@ -3,8 +3,9 @@
 // import table: the edit answers 0 and the hosts file is as it was, or, when
 // not even the former file can be put back, the next edit puts it back
 // before it goes ahead. Also a temporary hosts file left hidden by an edit
-// that was ended, which the system would refuse to overwrite. Built into
-// both test programs.
+// that was ended, which the system would refuse to overwrite, and the
+// rewrite's flush, before its rename or refused. Built into both test
+// programs.
 #include "frame/platform_family.h"
 #include "tests/hosts/hosts_fixture.h"
 #include "tests/hosts/kernel_calls.h"
@@ -263,6 +264,63 @@ TEST(HostsReplace, WindowsRefusalsOfTheRenameAreWaitedOutOrFinal)
             EXPECT_EQ(test::HostsText(), c.result == 1 ? Edited(call == insert, kBefore) : kBefore);
             // Final at once, or after each of the refusals.
             EXPECT_EQ(refused, c.result == 1 ? c.refusals : 1);
+            EXPECT_EQ(test::SideFilesIn(test::HostsFolder()), std::vector<std::string>{});
+        }
+    }
+}
+
+// The rewrite is written through to the disk before it takes the hosts
+// file's name, so that a crash just after the rename finds it whole; on the
+// NT family on the handle that wrote it, on Windows 95 once it is closed.
+// Where the disk refuses the flush (a failing disk, a share gone), the
+// hosts file stays as it was, the reason is told, and nothing is left
+// beside it. Seen, and refused, in the DLL's imports.
+TEST(HostsReplace, TheRewriteIsOnTheDiskBeforeItTakesTheName)
+{
+    const test::NetprepDll dll;
+    ASSERT_TRUE(dll.loaded()) << dll.error();
+    const auto insert = dll.Export<Export>("InsertHostName");
+    const auto remove = dll.Export<Export>("RemoveHostName");
+    ASSERT_TRUE(insert && remove);
+    test::SavedHostsFile saved;
+    for (const bool refused : {false, true}) {
+        for (const Export call : {insert, remove}) {
+            SCOPED_TRACE(std::string(refused ? "flush refused " : "flushed ") +
+                         (call == insert ? "InsertHostName" : "RemoveHostName"));
+            test::RemoveLeftovers();
+            test::SetHostsText(kBefore);
+            std::vector<std::string> calls;
+            int result = -1;
+            DWORD error = 0;
+            {
+                test::KernelCalls seen(dll.get());
+                ASSERT_TRUE(seen.ok());
+                if (refused) {
+                    seen.flushFileBuffers = [](HANDLE) -> BOOL {
+                        SetLastError(ERROR_IO_DEVICE);
+                        return FALSE;
+                    };
+                }
+                result = call("server");
+                error = GetLastError();
+                calls = seen.calls;
+            }
+            const auto flush = std::find(calls.begin(), calls.end(), "FlushFileBuffers HOSTSTMP.TMP");
+            const auto rename = std::find_if(calls.begin(), calls.end(), [](const std::string& c) {
+                return c.rfind("MoveFileExA HOSTSTMP.TMP ", 0) == 0 || c.rfind("MoveFileA HOSTSTMP.TMP ", 0) == 0;
+            });
+            if (refused) {
+                EXPECT_EQ(result, 0);
+                EXPECT_EQ(error, static_cast<DWORD>(ERROR_IO_DEVICE));
+                EXPECT_EQ(test::HostsText(), kBefore);
+                EXPECT_NE(flush, calls.end());
+                EXPECT_EQ(rename, calls.end());
+            } else {
+                EXPECT_EQ(result, 1);
+                EXPECT_EQ(test::HostsText(), Edited(call == insert, kBefore));
+                ASSERT_NE(rename, calls.end());
+                EXPECT_LT(flush, rename);
+            }
             EXPECT_EQ(test::SideFilesIn(test::HostsFolder()), std::vector<std::string>{});
         }
     }

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <map>
 
 namespace netprep::test {
 
@@ -14,6 +15,8 @@ namespace {
 
 KernelCalls* g_calls = nullptr;
 KernelCalls::System* g_system = nullptr;
+// The last part of the name each handle CreateFileA gave was opened under.
+std::map<HANDLE, std::string> g_opened;
 
 std::string LastPart(LPCSTR path)
 {
@@ -181,9 +184,19 @@ HANDLE WINAPI CatchCreateFile(LPCSTR path, DWORD access, DWORD share, LPSECURITY
                               DWORD disposition, DWORD flags, HANDLE templateFile)
 {
     g_calls->calls.push_back("CreateFileA " + LastPart(path));
-    return g_calls->createFile
-               ? g_calls->createFile(path, access, share, security, disposition, flags, templateFile)
-               : g_system->createFile(path, access, share, security, disposition, flags, templateFile);
+    const HANDLE file = g_calls->createFile
+                            ? g_calls->createFile(path, access, share, security, disposition, flags, templateFile)
+                            : g_system->createFile(path, access, share, security, disposition, flags, templateFile);
+    if (file != INVALID_HANDLE_VALUE)
+        g_opened[file] = LastPart(path);
+    return file;
+}
+
+BOOL WINAPI CatchFlushFileBuffers(HANDLE file)
+{
+    const auto opened = g_opened.find(file);
+    g_calls->calls.push_back("FlushFileBuffers" + (opened != g_opened.end() ? " " + opened->second : std::string()));
+    return g_calls->flushFileBuffers ? g_calls->flushFileBuffers(file) : g_system->flushFileBuffers(file);
 }
 
 BOOL WINAPI CatchMoveFile(LPCSTR from, LPCSTR to)
@@ -295,6 +308,7 @@ const Import kImports[] = {
     {"CreateFileA", reinterpret_cast<void*>(&CatchCreateFile)},
     {"MoveFileA", reinterpret_cast<void*>(&CatchMoveFile)},
     {"SetFileAttributesA", reinterpret_cast<void*>(&CatchSetFileAttributes)},
+    {"FlushFileBuffers", reinterpret_cast<void*>(&CatchFlushFileBuffers)},
     {"GetProcAddress", reinterpret_cast<void*>(&CatchGetProcAddress)},
 };
 
@@ -310,6 +324,8 @@ void** SystemSlot(KernelCalls::System& system, const char* name)
         return reinterpret_cast<void**>(&system.moveFile);
     if (strcmp(name, "SetFileAttributesA") == 0)
         return reinterpret_cast<void**>(&system.setFileAttributes);
+    if (strcmp(name, "FlushFileBuffers") == 0)
+        return reinterpret_cast<void**>(&system.flushFileBuffers);
     return reinterpret_cast<void**>(&system.getProcAddress);
 }
 
@@ -342,6 +358,7 @@ KernelCalls::~KernelCalls()
     }
     g_calls = nullptr;
     g_system = nullptr;
+    g_opened.clear();
 }
 
 std::string KernelCalls::PrivateMutexSystemName(const std::string& privateName)

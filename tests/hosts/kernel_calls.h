@@ -43,6 +43,9 @@ public:
     std::function<BOOL(LPCSTR, LPCSTR, LPCSTR, DWORD, LPVOID, LPVOID)> replaceFile;
     std::function<BOOL(LPCSTR, LPCSTR, DWORD)> moveFileEx;
     std::function<BOOL(LPCSTR, DWORD)> setFileAttributes;
+    // Recorded as "FlushFileBuffers" and the last part of the name the
+    // handle was opened under, where this catch saw it opened.
+    std::function<BOOL(HANDLE)> flushFileBuffers;
     // GetProcAddress finds no ReplaceFileA, as on Windows NT 4.0.
     bool withoutReplaceFile = false;
 
@@ -76,6 +79,7 @@ public:
         decltype(&CreateFileA) createFile = nullptr;
         decltype(&MoveFileA) moveFile = nullptr;
         decltype(&SetFileAttributesA) setFileAttributes = nullptr;
+        decltype(&FlushFileBuffers) flushFileBuffers = nullptr;
         decltype(&GetProcAddress) getProcAddress = nullptr;
         BOOL(WINAPI* replaceFile)(LPCSTR, LPCSTR, LPCSTR, DWORD, LPVOID, LPVOID) = nullptr;
         BOOL(WINAPI* moveFileEx)(LPCSTR, LPCSTR, DWORD) = nullptr;
